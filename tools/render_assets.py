@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Render the built-in assets for one site origin.
+
+The files under src/ (and the page bridge script that the host injects) carry
+the placeholders @QUELLORA_SITE_ORIGIN@ and @QUELLORA_SITE_HOST@.  This is the
+one step that fills them in: the build embeds its output, and page tests load
+the very same output in a browser.
+"""
+import argparse
+import pathlib
+import sys
+import urllib.parse
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+ASSETS = ROOT / "src"
+BRIDGE = ROOT / "desktop" / "src" / "lib" / "bridge.js"
+TEXT_SUFFIXES = {".html", ".js", ".css", ".json", ".svg"}
+
+
+def site_parts(origin: str) -> tuple[str, str]:
+    parsed = urllib.parse.urlsplit(origin)
+    if parsed.scheme != "https" or not parsed.hostname or parsed.path not in ("", "/") \
+            or parsed.query or parsed.fragment or parsed.username or parsed.password:
+        sys.exit(f"render_assets: the site origin must be a bare https origin, got {origin!r}")
+    host = parsed.hostname.lower()
+    netloc = host if parsed.port in (None, 443) else f"{host}:{parsed.port}"
+    return f"https://{netloc}", host
+
+
+def render_text(text: str, origin: str, host: str) -> str:
+    return text.replace("@QUELLORA_SITE_ORIGIN@", origin).replace("@QUELLORA_SITE_HOST@", host)
+
+
+def asset_files() -> list[pathlib.Path]:
+    return sorted(p for p in ASSETS.rglob("*") if p.is_file() and not p.name.startswith("."))
+
+
+def render_file(src: pathlib.Path, origin: str, host: str) -> bytes:
+    data = src.read_bytes()
+    if src.suffix in TEXT_SUFFIXES:
+        data = render_text(data.decode("utf-8"), origin, host).encode("utf-8")
+    return data
+
+
+def write_if_changed(path: pathlib.Path, data: bytes) -> None:
+    path.parent.mkdir(parents=True, exist_ok=True)
+    if path.exists() and path.read_bytes() == data:
+        return
+    path.write_bytes(data)
+
+
+def main() -> None:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--site-origin", required=True)
+    ap.add_argument("--out", required=True, help="folder that receives the rendered assets")
+    ap.add_argument("--bridge-out", help="also write the rendered page bridge script here")
+    args = ap.parse_args()
+    origin, host = site_parts(args.site_origin)
+    out = pathlib.Path(args.out)
+    for src in asset_files():
+        write_if_changed(out / src.relative_to(ASSETS), render_file(src, origin, host))
+    if args.bridge_out and BRIDGE.exists():
+        write_if_changed(pathlib.Path(args.bridge_out), render_file(BRIDGE, origin, host))
+
+
+if __name__ == "__main__":
+    main()

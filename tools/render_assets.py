@@ -15,6 +15,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "src"
 BRIDGE = ROOT / "desktop" / "src" / "lib" / "bridge.js"
 TEXT_SUFFIXES = {".html", ".js", ".css", ".json", ".svg"}
+# The host's command channel: a custom scheme of its own (see docs/ARCHITECTURE.md).
+IPC_ORIGIN = "ipc://localhost"
 
 
 def site_parts(origin: str) -> tuple[str, str]:
@@ -29,6 +31,20 @@ def site_parts(origin: str) -> tuple[str, str]:
 
 def render_text(text: str, origin: str, host: str) -> str:
     return text.replace("@QUELLORA_SITE_ORIGIN@", origin).replace("@QUELLORA_SITE_HOST@", host)
+
+
+def content_security_policy(origin: str) -> str:
+    """The policy that every HTML answer of the built-in origin carries."""
+    directives = [
+        ("default-src", ["'self'", "ipc:", IPC_ORIGIN]),
+        ("script-src", ["'self'"]),
+        ("style-src", ["'self'", "'unsafe-inline'"]),
+        ("img-src", ["'self'", "data:", "blob:", origin]),
+        ("font-src", ["'self'", "data:"]),
+        ("media-src", ["'self'", "blob:", "data:"]),
+        ("connect-src", ["'self'", "ipc:", IPC_ORIGIN, origin]),
+    ]
+    return "; ".join(name + " " + " ".join(sources) for name, sources in directives)
 
 
 def asset_files() -> list[pathlib.Path]:
@@ -52,10 +68,17 @@ def write_if_changed(path: pathlib.Path, data: bytes) -> None:
 def main() -> None:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--site-origin", required=True)
-    ap.add_argument("--out", required=True, help="folder that receives the rendered assets")
+    ap.add_argument("--out", help="folder that receives the rendered assets")
+    ap.add_argument("--print-csp", action="store_true",
+                    help="print the content security policy of the built-in pages and stop")
     ap.add_argument("--bridge-out", help="also write the rendered page bridge script here")
     args = ap.parse_args()
     origin, host = site_parts(args.site_origin)
+    if args.print_csp:
+        print(content_security_policy(origin))
+        return
+    if not args.out:
+        ap.error("--out is required")
     out = pathlib.Path(args.out)
     for src in asset_files():
         write_if_changed(out / src.relative_to(ASSETS), render_file(src, origin, host))

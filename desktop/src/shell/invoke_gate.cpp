@@ -1,0 +1,47 @@
+#include "invoke_gate.hpp"
+
+#include <algorithm>
+#include <exception>
+
+namespace quellora::shell {
+
+const Grant* applying_grant(const AppConfig& config, std::string_view window_label,
+                            std::string_view origin) {
+  for (const Grant& grant : config.grants) {
+    const bool window_ok = std::ranges::find(grant.windows, window_label) != grant.windows.end();
+    if (window_ok && grant.origin == origin) return &grant;
+  }
+  return nullptr;
+}
+
+Result<Json> invoke(Application& app, const CommandTable& commands, const InvokeRequest& request) {
+  // Some engine requests reach the channel without CORS (no-cors fetches, images): they carry
+  // no Origin. Only a POST with an engine-set Origin can be a page's call.
+  if (request.method != "POST" || !request.origin || request.origin->empty() ||
+      *request.origin == "null")
+    return fail("the host refuses requests that are not page calls");
+
+  const Grant* grant = applying_grant(app.config(), request.window_label, *request.origin);
+  const bool allowed = grant != nullptr &&
+                       std::ranges::find(grant->commands, request.command) != grant->commands.end();
+  if (!allowed) return fail(request.command + " not allowed on this page");
+
+  const auto handler = commands.find(request.command);
+  if (handler == commands.end()) return fail("command " + request.command + " not found");
+
+  Json args = Json::object();
+  if (!request.body.empty()) {
+    args = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded())
+      return fail("invalid arguments for command " + request.command + ": not JSON");
+  }
+  try {
+    return handler->second(app, args);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  } catch (...) {
+    return fail("command " + request.command + " failed");
+  }
+}
+
+}  // namespace quellora::shell

@@ -1,0 +1,73 @@
+// Static files: the chamber's script, styles and sounds read from the project's
+// src/ at request time (so the site always serves what the repository holds),
+// the site's own files, and update packages configured by the test control.
+import { readFile } from 'node:fs/promises';
+import { dirname, extname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { sendText } from './http.mjs';
+
+const SITE_DIR = dirname(fileURLToPath(import.meta.url));
+const SRC_DIR = join(SITE_DIR, '..', 'src');
+
+// URL prefix -> folder; any file name the folder holds.
+const FOLDERS = {
+  '/assets/audio/': join(SRC_DIR, 'vendor', 'audio'),
+  '/assets/img/': join(SRC_DIR, 'vendor', 'img'),
+  '/assets/site/': join(SITE_DIR, 'public'),
+};
+
+// Single files at fixed addresses.
+const FILES = {
+  '/assets/js/sadhna-chamber.js': join(SRC_DIR, 'vendor', 'js', 'sadhna-chamber.js'),
+  '/assets/css/sadhna-chamber.css': join(SRC_DIR, 'vendor', 'css', 'sadhna-chamber.css'),
+  '/assets/css/app.css': join(SRC_DIR, 'app.css'),
+};
+
+const TYPES = {
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.mp3': 'audio/mpeg',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+};
+
+const SAFE_NAME = /^[A-Za-z0-9_-][A-Za-z0-9._-]*$/;
+
+function fileFor(pathname, packages) {
+  if (Object.hasOwn(FILES, pathname)) return { path: FILES[pathname] };
+  for (const [prefix, dir] of Object.entries(FOLDERS)) {
+    if (!pathname.startsWith(prefix)) continue;
+    const name = pathname.slice(prefix.length);
+    return SAFE_NAME.test(name) ? { path: join(dir, name) } : { missing: true };
+  }
+  if (pathname.startsWith('/downloads/')) {
+    const path = packages.get(pathname.slice('/downloads/'.length));
+    return path ? { path, type: 'application/octet-stream' } : { missing: true };
+  }
+  return null;
+}
+
+// Answers and returns true when the path is a static file address.
+export async function serveAsset(req, res, pathname, knobs) {
+  const found = fileFor(pathname, knobs.packages);
+  if (!found) return false;
+  let bytes = null;
+  if (found.path) {
+    try {
+      bytes = await readFile(found.path);
+    } catch (err) {
+      if (err.code !== 'ENOENT' && err.code !== 'EISDIR') throw err;
+    }
+  }
+  if (!bytes) {
+    sendText(res, 404, 'Not found.');
+    return true;
+  }
+  res.writeHead(200, {
+    'Content-Type': found.type ?? TYPES[extname(found.path)] ?? 'application/octet-stream',
+    'Content-Length': bytes.length,
+    'Cache-Control': 'no-cache',
+  });
+  res.end(req.method === 'HEAD' ? undefined : bytes);
+  return true;
+}

@@ -1,0 +1,24 @@
+// The built-in page as the program serves it, rendered for one site origin.
+import { renderAssets } from './assets.mjs';
+import { serveBuiltIn } from './static-server.mjs';
+
+export async function builtInSetup(siteOrigin) {
+  const assets = renderAssets(siteOrigin);
+  const server = await serveBuiltIn(assets.dir, assets.csp);
+  return {
+    siteOrigin,
+    origin: server.origin,
+    bridge: assets.bridge,
+    requests: server.requests,
+    url: (query = '') => `${server.origin}/index.html${query}`,
+    async close() {
+      await server.close();
+      assets.remove();
+    },
+  };
+}
+
+// Lets real work (network, IndexedDB, promises) finish while the fake clock stands still.
+export function settle(ms = 150) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}

@@ -1,0 +1,6 @@
+export { renderAssets, contentSecurityPolicy, REPO } from './assets.mjs';
+export { serveBuiltIn } from './static-server.mjs';
+export { closedPort, silentServer } from './network.mjs';
+export { launchBrowser, newContext } from './browser.mjs';
+export { recordingHost } from './host-bridge.mjs';
+export { builtInSetup, settle } from './built-in.mjs';

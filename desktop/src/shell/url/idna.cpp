@@ -42,7 +42,35 @@ bool needs_uts46(std::string_view domain) {
   return false;
 }
 
+// Entries of the current UTS #46 mapping table that differ from the Unicode 15.0 data ICU 72
+// ships: applied first, so that such names map as other browsers map them.
+struct NewerMapping {
+  std::string_view from;
+  std::string_view to;
+};
+constexpr NewerMapping kNewerMappings[] = {
+    {"\xE1\xBA\x9E", "\xC3\x9F"},          // U+1E9E capital sharp s -> U+00DF
+    {"\xE2\x86\x83", "\xE2\x86\x84"},      // U+2183 reversed C -> U+2184
+    {"\xD3\x80", "\xD3\x8F"},              // U+04C0 palochka -> U+04CF
+    {"\xF0\xAF\xA1\xA8", "\xE3\x9B\xBC"},  // U+2F868 compatibility ideograph -> U+36FC
+    {"\xE1\xA0\x8E", ""},                  // U+180E Mongolian vowel separator: ignored
+    {"\xE2\x81\xAB", ""},                  // U+206B activate symmetric swapping: ignored
+};
+
+std::string apply_newer_mappings(std::string_view domain) {
+  std::string out(domain);
+  for (const auto& mapping : kNewerMappings) {
+    for (auto at = out.find(mapping.from); at != std::string::npos;
+         at = out.find(mapping.from, at + mapping.to.size())) {
+      out.replace(at, mapping.from.size(), mapping.to);
+    }
+  }
+  return out;
+}
+
 std::expected<std::string, ParseError> run_uts46(std::string_view domain) {
+  const std::string mapped = apply_newer_mappings(domain);
+  domain = mapped;
   const UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > INT_MAX / 4) {
     return std::unexpected(ParseError::kInvalidDomain);

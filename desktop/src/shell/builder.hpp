@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "app_config.hpp"
@@ -51,6 +52,7 @@ struct AppDefinition {
   std::vector<ServiceKind> services;  // in attachment order
   std::vector<HotkeyBinding> hotkeys;
   std::vector<std::function<void(StateRegistry&)>> states;  // in registration order
+  std::vector<std::type_index> state_types;                 // the same order, by type
   CommandTable commands;
   MenuListener on_menu_event;
   SetupHook setup;
@@ -89,6 +91,7 @@ class Builder {
   template <class T>
   Builder& manage(std::shared_ptr<T> value) {
     definition_.states.push_back([value](StateRegistry& r) { r.manage<T>(value); });
+    definition_.state_types.emplace_back(typeid(T));
     return *this;
   }
   Builder& commands(CommandTable table) {

@@ -1,0 +1,40 @@
+#pragma once
+// The fake backend: builds FakeApplications. Its runtime runs the setup hook, gives the test
+// its turn (`while_running`), runs posted tasks and returns the requested exit code (0 when
+// none was requested).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "fake_application.hpp"
+#include "shell/builder.hpp"
+
+namespace quellora::shell::fake {
+
+class FakeBackend : public Backend {
+ public:
+  Result<std::unique_ptr<Runtime>> build(AppDefinition definition) override;
+
+  // "build" makes the next builds fail.
+  void fail(std::string operation, std::string message = "") {
+    faults_.fail(std::move(operation), std::move(message));
+  }
+
+  // Given to every application this backend builds.
+  std::optional<std::filesystem::path> data_dir;
+  // Runs inside the event loop, after the setup hook succeeded.
+  std::function<void(FakeApplication&)> while_running;
+
+  // The application built last (it outlives its runtime), or null.
+  std::shared_ptr<FakeApplication> app() const { return app_; }
+  std::vector<std::string> calls() const { return log_->calls(); }
+
+ private:
+  Faults faults_;
+  std::shared_ptr<CallLog> log_ = std::make_shared<CallLog>();
+  std::shared_ptr<FakeApplication> app_;
+};
+
+}  // namespace quellora::shell::fake

@@ -95,17 +95,17 @@ export function createRouter(ctx) {
       redirect(res, 303, '/portal', { 'Set-Cookie': signOut(req, ctx.store) });
       return;
     }
+    const render = Object.hasOwn(PAGES, path) ? PAGES[path] : null;
+    if (!render && path !== '/') {
+      sendPage(res, 404, pages.notFoundPage());
+      return;
+    }
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       sendText(res, 405, 'Method not allowed.', undefined, { Allow: 'GET, HEAD' });
       return;
     }
-    if (path === '/') {
-      redirect(res, 302, '/portal');
-      return;
-    }
-    const render = Object.hasOwn(PAGES, path) ? PAGES[path] : null;
     if (!render) {
-      sendPage(res, 404, pages.notFoundPage());
+      redirect(res, 302, '/portal');
       return;
     }
     sendPage(res, 200, render(req, ctx, currentMember(req, ctx.store)));

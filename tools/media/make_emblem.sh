@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Renders the emblem picture of the built-in page and the application icons
 # from the one drawing, desktop/icons/emblem.svg.
+#   make_emblem.sh [OUT_ROOT]   (default: the repository; files go to
+#   OUT_ROOT/src/vendor/img and OUT_ROOT/desktop/icons)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-svg="$root/desktop/icons/emblem.svg"
+svg="$(cd "$here/../.." && pwd)/desktop/icons/emblem.svg"
+root=${1:-$(cd "$here/../.." && pwd)}
 py=/usr/bin/python3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-mkdir -p "$root/src/vendor/img"
+mkdir -p "$root/src/vendor/img" "$root/desktop/icons"
 rsvg-convert -w 512 -h 512 "$svg" -o "$tmp/emblem.png"
 "$py" "$here/png_rgba.py" --interlace "$tmp/emblem.png" "$root/src/vendor/img/vmrk-emblem-512.png"
 

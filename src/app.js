@@ -114,8 +114,9 @@
 
   probe().then(function (reachable) {
     if (reachable) {
-      var wait = Math.max(0, MIN_SPLASH_MS - (Date.now() - startMark));
-      setTimeout(function () { leave(go); }, wait);
+      var wait = MIN_SPLASH_MS - (Date.now() - startMark);
+      if (wait > 0) setTimeout(function () { leave(go); }, wait);
+      else leave(go);
       return;
     }
     setStatus('Offline: opening the Vozedu Rizezor…');

@@ -22,3 +22,14 @@ export async function builtInSetup(siteOrigin) {
 export function settle(ms = 150) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
+
+// Waits (in real time) until check() gives a truthy value, and returns it.
+export async function until(check, timeout = 5000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`condition not met within ${timeout} ms: ${check}`);
+    await settle(25);
+  }
+}

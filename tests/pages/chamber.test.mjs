@@ -1,0 +1,309 @@
+// The sitting engine on the built-in page, offline: lengths, timer and ring,
+// completion, the record it keeps, resume after a reload, drone and bell.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  builtInSetup, launchBrowser, newContext, closedPort, settle, until, pausedClock, recordingHost, recordAudio, audioLog,
+} from './support/index.mjs';
+
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+let browser;
+let setup;
+
+before(async () => {
+  browser = await launchBrowser();
+  setup = await builtInSetup(`https://127.0.0.1:${await closedPort()}`);
+});
+
+after(async () => {
+  await browser?.close();
+  await setup?.close();
+});
+
+// A fresh profile with a recording host, showing the offline chamber.
+async function openChamber({ host = {}, init } = {}) {
+  const context = await newContext(browser);
+  const recorded = await recordingHost(context, { stash_offline_queue: () => 1, focus_shield: (a) => a.on, ...host });
+  await recordAudio(context);
+  await context.addInitScript(() => {
+    window.__done = [];
+    document.addEventListener('vmrk:chamber-done', (e) => window.__done.push(e.detail));
+  });
+  if (init) await context.addInitScript(init);
+  const page = await context.newPage();
+  await pausedClock(page);
+  await page.goto(setup.url());
+  await settle(150);
+  await page.clock.runFor(650);
+  await settle(50);
+  return { context, page, host: recorded };
+}
+
+const now = (page) => page.evaluate(() => Date.now());
+const text = (page, sel) => page.textContent(sel);
+const iso = (ms) => new Date(ms).toISOString();
+const bellStarts = (log) => log.filter((e) => e.op === 'start' && !e.loop);
+const droneStarts = (log) => log.filter((e) => e.op === 'start' && e.loop);
+
+test('ending early keeps whole minutes only; the record carries the moment of End', async () => {
+  const cases = [
+    { length: 60, after: 59000, kept: null, phase: 'Ended before a full minute: nothing was kept.' },
+    { length: 60, after: 61000, kept: 1, phase: 'Sitting complete · 1 minutes. Velmoa 🙏' },
+    { length: 15, after: 14 * 60000 + 59000, kept: 14, phase: 'Sitting complete · 14 minutes. Velmoa 🙏' },
+  ];
+  for (const c of cases) {
+    const { context, page, host } = await openChamber();
+    await page.click(`[data-minutes="${c.length}"]`);
+    const begun = await now(page);
+    await page.click('[data-chamber-begin]');
+    assert.equal(await text(page, '[data-chamber-phase]'), `In dhyan · ${c.length} minutes`);
+    assert.equal(await page.isHidden('[data-chamber-begin]'), true);
+    assert.equal(await page.isVisible('[data-chamber-end]'), true);
+    assert.equal(await page.$$eval('[data-minutes]', (els) => els.every((e) => e.disabled)), true);
+    assert.equal(await page.$eval('[data-chamber-local]', (e) => e.classList.contains('is-sitting')), true);
+    await until(async () => bellStarts(await audioLog(page)).length);
+    await page.clock.runFor(c.after);
+    await page.click('[data-chamber-end]');
+    await settle(300);
+
+    assert.equal(await text(page, '[data-chamber-phase]'), c.phase);
+    assert.equal(await text(page, '[data-chamber-time]'), `${c.length}:00`, 'the full length again');
+    assert.equal(await page.isVisible('[data-chamber-begin]'), true);
+    assert.equal(await page.$eval('[data-chamber-local]', (e) => e.classList.contains('is-sitting')), false);
+    assert.equal(await page.evaluate(() => localStorage.getItem('vmrk-chamber-run')), null);
+    assert.deepEqual(host.of('focus_shield').map((c) => c.args), [{ on: true }, { on: false }]);
+    const done = await page.evaluate(() => window.__done);
+    const stashed = host.of('stash_offline_queue');
+    if (c.kept === null) {
+      assert.deepEqual(done, []);
+      assert.equal(stashed.length, 0);
+      assert.deepEqual(await page.evaluate(() => window.VMRKChamber._outbox()), []);
+    } else {
+      assert.deepEqual(done, [{ minutes: c.kept, kept: true }]);
+      assert.equal(stashed.length, 1);
+      const [record] = stashed[0].args.sessions;
+      assert.deepEqual(Object.keys(record).sort(), [
+        'client', 'client_session_uuid', 'completed_at', 'duration_minutes', 'kept_at', 'started_at', 'sync_status', 'user_id',
+      ]);
+      assert.match(record.client_session_uuid, UUID_V4);
+      assert.equal(record.user_id, null);
+      assert.equal(record.duration_minutes, c.kept);
+      assert.equal(record.started_at, iso(begun));
+      assert.equal(record.completed_at, iso(begun + c.after));
+      assert.equal(record.kept_at, iso(begun + c.after));
+      assert.equal(record.sync_status, 'pending_upload');
+      assert.equal(record.client, 'desktop');
+      const [row] = await until(async () => {
+        const rows = await page.evaluate(() => window.VMRKChamber._outbox());
+        return rows[0]?.sync_status === 'handed' && rows;
+      });
+      assert.equal(row.synced_at, iso(begun + c.after));
+      assert.equal(await text(page, '[data-chamber-list] .chamber__item-s'), 'Kept by the app ✓');
+      assert.equal(await page.getAttribute('[data-chamber-local]', 'data-pending'), '0');
+    }
+    // The bell set at Begin is withdrawn by the early end.
+    await page.clock.runFor(3600000);
+    const log = await audioLog(page);
+    assert.equal(bellStarts(log).length, 1);
+    assert.equal(log.filter((e) => e.op === 'stop' && !e.loop).length, 1, 'the bell is stopped');
+    await context.close();
+  }
+});
+
+test('time complete: the ring empties, the bell rings as set, the record ends at the planned end', async () => {
+  const { context, page, host } = await openChamber();
+  await page.click('[data-minutes="15"]');
+  const begun = await now(page);
+  await page.click('[data-chamber-begin]');
+  await until(async () => bellStarts(await audioLog(page)).length);
+  assert.equal(await text(page, '[data-chamber-time]'), '15:00');
+  assert.equal(await page.$eval('[data-chamber-arc]', (e) => e.style.strokeDashoffset), '0');
+  await page.clock.runFor(5 * 60000);
+  assert.equal(await text(page, '[data-chamber-time]'), '10:00');
+  const offset = Number(await page.$eval('[data-chamber-arc]', (e) => e.style.strokeDashoffset));
+  assert.ok(Math.abs(offset - 1000 / 3) < 0.01, `arc offset ${offset}`);
+  await page.clock.runFor(10 * 60000 - 5000);
+  assert.equal(await text(page, '[data-chamber-time]'), '00:05');
+  await page.clock.runFor(5000);
+  await until(() => host.of('stash_offline_queue').length);
+  assert.equal(await text(page, '[data-chamber-phase]'), 'Sitting complete · 15 minutes. Velmoa 🙏');
+  const [record] = host.of('stash_offline_queue')[0].args.sessions;
+  assert.equal(record.duration_minutes, 15);
+  assert.equal(record.completed_at, iso(begun + 15 * 60000));
+  const log = await audioLog(page);
+  const [bell] = bellStarts(log);
+  assert.ok(Math.abs(bell.when - bell.now - 900) < 0.5, `bell set ${bell.when - bell.now} s ahead`);
+  assert.equal(log.filter((e) => e.op === 'stop' && !e.loop).length, 0, 'the bell is left to ring');
+  await context.close();
+});
+
+test('a reload resumes the sitting silently until the first gesture', async () => {
+  const { context, page, host } = await openChamber();
+  await page.click('[data-minutes="30"]');
+  const begun = await now(page);
+  await page.click('[data-chamber-begin]');
+  await page.clock.runFor(10 * 60000);
+  await page.reload();
+  await settle(200);
+  assert.equal(await text(page, '[data-chamber-time]'), '20:00', 'the time left, at once');
+  await page.clock.runFor(650); // the router reveals the chamber
+  assert.equal(await page.getAttribute('[data-minutes="30"]', 'aria-checked'), 'true');
+  assert.equal(await text(page, '[data-chamber-phase]'),
+    'In dhyan · resumed. Tap anywhere to bring back the tanpura and the closing bell.');
+  assert.equal((await page.evaluate(() => window.VMRKChamber.state())).running, true);
+  assert.deepEqual(await audioLog(page), [], 'no sound before a gesture');
+  const shieldCalls = host.of('focus_shield').length;
+
+  await page.keyboard.press('Shift');
+  const log = await until(async () => {
+    const entries = await audioLog(page);
+    return bellStarts(entries).length && droneStarts(entries).length && entries;
+  });
+  assert.equal(droneStarts(log).length, 1);
+  const [bell] = bellStarts(log);
+  const left = (begun + 30 * 60000 - (await now(page))) / 1000;
+  assert.ok(Math.abs(bell.when - bell.now - left) < 0.5, `bell ${bell.when - bell.now} s ahead, ${left} s left`);
+  assert.equal(await text(page, '[data-chamber-phase]'), 'In dhyan · 30 minutes');
+  assert.equal(host.of('focus_shield').length, shieldCalls, 'a resumed sitting raises no shield');
+
+  await page.click('[data-chamber-end]');
+  await until(() => host.of('stash_offline_queue').length);
+  assert.deepEqual(host.of('focus_shield').at(-1).args, { on: false });
+  assert.equal(host.of('stash_offline_queue')[0].args.sessions[0].duration_minutes, 10);
+  await context.close();
+});
+
+test('coming back after the planned end completes the sitting at once with its full length', async () => {
+  const { context, page, host } = await openChamber();
+  await page.click('[data-minutes="15"]');
+  const begun = await now(page);
+  await page.click('[data-chamber-begin]');
+  await page.goto('about:blank');
+  await page.clock.runFor(40 * 60000);
+  await page.goto(setup.url());
+  await until(() => host.of('stash_offline_queue').length);
+  const [record] = host.of('stash_offline_queue')[0].args.sessions;
+  assert.equal(record.duration_minutes, 15);
+  assert.equal(record.completed_at, iso(begun + 15 * 60000));
+  assert.equal(record.kept_at, iso(begun + 40 * 60000));
+  assert.equal(await page.evaluate(() => localStorage.getItem('vmrk-chamber-run')), null);
+  assert.equal(await text(page, '[data-chamber-phase]'), 'Sitting complete · 15 minutes. Velmoa 🙏');
+  await context.close();
+});
+
+test('an early end before the bell sound is ready means no bell at all', async () => {
+  const context = await newContext(browser);
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await context.route('**/temple-bell-ghanta.mp3*', async (route) => { await held; await route.continue(); });
+  await recordAudio(context);
+  const page = await context.newPage();
+  await pausedClock(page);
+  await page.goto(setup.url());
+  await settle(150);
+  await page.clock.runFor(650);
+  await page.click('[data-chamber-begin]');
+  await page.clock.runFor(1000);
+  await page.click('[data-chamber-end]');
+  release();
+  await settle(500);
+  await page.clock.runFor(3600000);
+  await settle(100);
+  assert.deepEqual(bellStarts(await audioLog(page)), []);
+  await context.close();
+});
+
+test('the drone: alone, kept through Begin without a new fade-in, faded out at End', async () => {
+  const { context, page } = await openChamber();
+  await page.click('[data-chamber-drone]');
+  assert.equal(await text(page, '[data-chamber-drone]'), '🎵 Tanpura: On');
+  assert.equal(await page.getAttribute('[data-chamber-drone]', 'aria-pressed'), 'true');
+  await until(async () => droneStarts(await audioLog(page)).length);
+  assert.equal((await page.evaluate(() => window.VMRKChamber.state())).drone, true);
+  await page.click('[data-chamber-begin]');
+  await until(async () => bellStarts(await audioLog(page)).length);
+  assert.equal(droneStarts(await audioLog(page)).length, 1);
+  await page.clock.runFor(61000);
+  await page.click('[data-chamber-end]');
+  await settle(100);
+  const stop = (await audioLog(page)).find((e) => e.op === 'stop' && e.loop);
+  assert.ok(stop && Math.abs(stop.when - stop.now - 2.05) < 0.05, 'stopped after the 2 s fade');
+  assert.equal(await text(page, '[data-chamber-drone]'), '🎵 Tanpura: Off');
+  assert.equal(await page.getAttribute('[data-chamber-drone]', 'aria-pressed'), 'false');
+  // Toggling on and off before the sound is ready never starts it.
+  await page.evaluate(() => { window.VMRKChamber.toggleDrone(); window.VMRKChamber.toggleDrone(); });
+  await settle(300);
+  assert.equal(droneStarts(await audioLog(page)).length, 1);
+  await context.close();
+});
+
+test('the audio preparation keeps both sounds on the device and says so', async () => {
+  const { context, page } = await openChamber();
+  await page.clock.runFor(2000);
+  await until(() => text(page, '[data-chamber-audio]'));
+  assert.equal(await text(page, '[data-chamber-audio]'),
+    '✓ The tanpura and the temple bell are kept on this device: your sitting works offline.');
+  assert.equal((await page.evaluate(() => window.VMRKChamber.state())).audioReady, true);
+  const keys = await page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('vmrk-sadhna', 1);
+    open.onsuccess = () => {
+      const req = open.result.transaction('audio').objectStore('audio').getAllKeys();
+      req.onsuccess = () => resolve(req.result);
+    };
+  }));
+  assert.deepEqual(keys.sort(), ['bell@1.5.3', 'drone@1.5.3']);
+  const fetched = setup.requests.filter((r) => r.path.startsWith('/vendor/audio/'));
+  assert.ok(fetched.every((r) => r.search === '?v=1.5.3'));
+  await context.close();
+});
+
+test('missing sounds and missing audio support: the timer and the record still work', async () => {
+  const cases = [
+    {
+      name: 'sounds unreachable',
+      route: true,
+      audio: 'The sounds couldn’t be prepared just now; the timer still works.',
+    },
+    {
+      name: 'no Web Audio',
+      init: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+      audio: '✓ The tanpura and the temple bell are kept on this device: your sitting works offline.',
+    },
+  ];
+  for (const c of cases) {
+    const context = await newContext(browser);
+    const host = await recordingHost(context, { stash_offline_queue: () => 1 });
+    if (c.route) await context.route('**/vendor/audio/**', (route) => route.fulfill({ status: 404, body: '' }));
+    if (c.init) await context.addInitScript(c.init);
+    const page = await context.newPage();
+    await pausedClock(page);
+    await page.goto(setup.url());
+    await settle(150);
+    await page.clock.runFor(2000);
+    await until(() => text(page, '[data-chamber-audio]'));
+    assert.equal(await text(page, '[data-chamber-audio]'), c.audio, c.name);
+    await page.click('[data-chamber-drone]');
+    await settle(300);
+    assert.equal(await text(page, '[data-chamber-drone]'), '🎵 Tanpura: Off', c.name);
+    await page.click('[data-chamber-begin]');
+    await page.clock.runFor(120000);
+    await page.click('[data-chamber-end]');
+    await until(() => host.of('stash_offline_queue').length);
+    assert.equal(host.of('stash_offline_queue')[0].args.sessions[0].duration_minutes, 2, c.name);
+    await context.close();
+  }
+});
+
+test('begin() from script: any length, and never twice at once', async () => {
+  const { context, page } = await openChamber();
+  await page.evaluate(() => window.VMRKChamber.begin(90));
+  assert.equal(await text(page, '[data-chamber-time]'), '90:00');
+  assert.equal(await page.$$eval('[data-minutes][aria-checked="true"]', (els) => els.length), 0);
+  const run = await page.evaluate(() => localStorage.getItem('vmrk-chamber-run'));
+  await page.evaluate(() => { window.VMRKChamber.begin(15); window.VMRKChamber.begin(); });
+  await page.click('[data-minutes="30"]', { force: true });
+  assert.equal(await page.evaluate(() => localStorage.getItem('vmrk-chamber-run')), run);
+  assert.equal((await page.evaluate(() => window.VMRKChamber.state())).minutes, 90);
+  assert.deepEqual(Object.keys(JSON.parse(run)), ['uuid', 'startedAt', 'minutes', 'endAt']);
+  await context.close();
+});

@@ -1,0 +1,238 @@
+// The built-in page's router: where it sends the window, when, and the way back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  builtInSetup, launchBrowser, newContext, closedPort, silentServer, settle, pausedClock, startTestSite, recordingHost,
+} from './support/index.mjs';
+
+let browser;
+let site;
+let live; // the built-in page rendered for the running reference site
+
+before(async () => {
+  browser = await launchBrowser();
+  site = await startTestSite();
+  live = await builtInSetup(site.origin);
+});
+
+after(async () => {
+  await browser?.close();
+  await live?.close();
+  await site?.stop();
+});
+
+async function freshPage() {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await pausedClock(page);
+  return page;
+}
+
+const healthAnswered = (page) =>
+  page.waitForResponse((r) => r.url().includes('action=health'));
+
+async function switchOfflineNow(page) {
+  await page.clock.runFor(600);
+  await settle(50);
+}
+
+test('go decides the site page; anything outside the safe set means /portal', async () => {
+  const cases = [
+    { query: '', to: '/portal' },
+    { query: '?go=', to: '/portal' },
+    { query: '?go=%2Fsadhna-chamber%3Fstart%3D60', to: '/sadhna-chamber?start=60' },
+    { query: '?go=%2Fportal%3Ftab%3Dmine%26x%3D1', to: '/portal?tab=mine&x=1' },
+    { query: '?go=%2Fportal%7Ehome', to: '/portal' }, // tilde
+    { query: '?go=%2Fportal%23top', to: '/portal' }, // number sign
+    { query: '?go=%2Fa%20b', to: '/portal' }, // space
+    { query: '?go=/a+b', to: '/portal' }, // plus decodes to a space
+    { query: '?go=%2Fa%3Ab', to: '/portal' }, // colon
+    { query: '?go=https%3A%2F%2Fevil.example%2F', to: '/portal' },
+    { query: '?go=sadhna-chamber', to: '/portal' }, // no leading slash
+    { query: '?go=%2F%2Fportal', to: '//portal' }, // still on the site origin
+  ];
+  for (const { query, to } of cases) {
+    const page = await freshPage();
+    const answered = healthAnswered(page);
+    await page.goto(live.url(query));
+    await answered;
+    await settle(30);
+    await page.clock.runFor(1400);
+    await page.waitForURL(site.origin + to, { timeout: 5000 });
+    assert.equal(page.url(), site.origin + to, `go from ${query || '(none)'}`);
+    assert.equal(new URL(page.url()).origin, site.origin);
+    await page.context().close();
+  }
+});
+
+test('a quick answer keeps the splash until 1400 ms; leaving replaces the history entry', async () => {
+  const page = await freshPage();
+  await page.goto('about:blank');
+  const answered = healthAnswered(page);
+  await page.goto(live.url('?go=%2Fportal'));
+  const probe = await answered;
+  assert.equal(probe.request().method(), 'GET');
+  assert.equal(probe.request().url(), `${site.origin}/api.php?action=health`);
+  await settle(50);
+  assert.equal(await page.textContent('[data-status]'), 'Opening the sanctuary…');
+  await page.clock.runFor(1399);
+  await settle(50);
+  assert.ok(page.url().startsWith(live.origin), 'still on the splash at 1399 ms');
+  await page.clock.runFor(1);
+  await page.waitForURL(`${site.origin}/portal`);
+  assert.equal(await page.evaluate(() => history.length), 2, 'about:blank and the site page only');
+  await page.context().close();
+});
+
+test('an answer after 3 s leaves at once, and an error status still counts as reachable', async () => {
+  const page = await freshPage();
+  await site.control.slow(1500);
+  try {
+    const answered = healthAnswered(page);
+    await page.goto(live.url('?go=%2Fno-such-page'));
+    await page.clock.runFor(3000); // before the (slow) answer arrives
+    await answered;
+    await page.waitForURL(`${site.origin}/no-such-page`, { timeout: 3000 });
+  } finally {
+    await site.control.slow(0);
+    await page.context().close();
+  }
+});
+
+test('a site that never answers is given up at 5000 ms, then the chamber shows 600 ms later', async () => {
+  const silent = await silentServer();
+  const setup = await builtInSetup(`https://127.0.0.1:${silent.port}`);
+  const page = await freshPage();
+  try {
+    await page.goto(setup.url('?go=%2Fsadhna-chamber%3Fstart%3D30'));
+    await settle(100);
+    await page.clock.runFor(4999);
+    await settle(100);
+    assert.equal(await page.textContent('[data-status]'), 'Opening the sanctuary…');
+    await page.clock.runFor(1);
+    await settle(100);
+    assert.equal(await page.textContent('[data-status]'), 'Offline: opening the Vozedu Rizezor…');
+    await page.clock.runFor(599);
+    assert.equal(await page.isVisible('[data-chamber-local]'), false);
+    await page.clock.runFor(1);
+    assert.equal(await page.isVisible('[data-chamber-local]'), true);
+    assert.equal(await page.isVisible('[data-splash]'), false);
+  } finally {
+    await page.context().close();
+    await setup.close();
+    await silent.close();
+  }
+});
+
+test('offline: status at once, chamber at 600 ms, the go length preselected 50 ms later, no sitting', async () => {
+  const port = await closedPort();
+  const setup = await builtInSetup(`https://127.0.0.1:${port}`);
+  try {
+    const cases = [
+      { go: '%2Fsadhna-chamber%3Fstart%3D30', checked: '30' },
+      { go: '%2Fsadhna-chamber%3Fstart%3D15%26from%3Dtray', checked: '15' },
+      { go: '%2Fsadhna-chamber%3Fstart%3D20', checked: '60' }, // no such button: unchanged
+      { go: '%2Fportal', checked: '60' },
+    ];
+    for (const { go, checked } of cases) {
+      const page = await freshPage();
+      await page.goto(setup.url(`?go=${go}`));
+      await settle(150);
+      assert.equal(await page.textContent('[data-status]'), 'Offline: opening the Vozedu Rizezor…');
+      assert.equal(await page.isVisible('[data-chamber-local]'), false);
+      await switchOfflineNow(page);
+      assert.equal(await page.isVisible('[data-chamber-local]'), true);
+      await page.clock.runFor(49);
+      assert.equal(await page.getAttribute('[data-minutes="60"]', 'aria-checked'), 'true', `${go} at 649 ms`);
+      await page.clock.runFor(1);
+      const marked = await page.$$eval('[data-minutes][aria-checked="true"]', (els) => els.map((e) => e.dataset.minutes));
+      assert.deepEqual(marked, [checked], go);
+      const state = await page.evaluate(() => window.VMRKChamber.state());
+      assert.equal(state.running, false);
+      assert.equal(await page.isHidden('[data-chamber-end]'), true);
+      await page.context().close();
+    }
+  } finally {
+    await setup.close();
+  }
+});
+
+test('re-probes every 20 s offer Continue while the site answers, never during a sitting', async () => {
+  const page = await freshPage();
+  const probes = [];
+  page.on('request', (r) => { if (r.url().includes('action=health')) probes.push(r.url()); });
+  await site.control.down();
+  try {
+    await page.goto(live.url('?go=%2Fportal%3Fx%3D1'));
+    await settle(200);
+    await switchOfflineNow(page);
+    assert.equal(await page.isVisible('[data-chamber-local]'), true);
+    assert.equal(await page.isHidden('[data-back]'), true);
+    assert.equal(probes.length, 1);
+
+    await site.control.up();
+    await page.clock.runFor(19350);
+    await settle(200);
+    assert.equal(await page.isHidden('[data-back]'), true, 'no probe before 20 s');
+    await page.clock.runFor(50);
+    await settle(300);
+    assert.equal(probes.length, 2);
+    assert.equal(await page.isVisible('[data-back]'), true);
+    assert.equal(await page.textContent('[data-continue]'), '127.0.0.1 is reachable again · Continue →');
+
+    await site.control.down();
+    await page.clock.runFor(20000);
+    await settle(300);
+    assert.equal(await page.isHidden('[data-back]'), true, 'hidden again once the site stops answering');
+
+    // A running sitting: the ticks probe nothing and the line keeps its state.
+    await site.control.up();
+    await page.click('[data-chamber-begin]');
+    await page.clock.runFor(60000);
+    await settle(200);
+    assert.equal(probes.length, 3);
+    assert.equal(await page.isHidden('[data-back]'), true);
+    await page.click('[data-chamber-end]');
+    await page.clock.runFor(20000);
+    await settle(300);
+    assert.equal(probes.length, 4);
+    assert.equal(await page.isVisible('[data-back]'), true);
+
+    // The sitting above is kept, but without a host it stays waiting: Continue
+    // therefore leads to the site's chamber, which takes such sittings over.
+    assert.equal(await page.getAttribute('[data-chamber-local]', 'data-pending'), '1');
+    await page.click('[data-continue]');
+    await page.waitForURL(`${site.origin}/sadhna-chamber`);
+  } finally {
+    await site.control.up();
+    await page.context().close();
+  }
+});
+
+test('Continue leads to go when nothing waits, and to the chamber when the host refused a sitting', async () => {
+  for (const stash of ['accepts', 'refuses']) {
+    const context = await newContext(browser);
+    const host = await recordingHost(context, {
+      stash_offline_queue: () => { if (stash === 'refuses') throw new Error('disk full'); return 1; },
+    });
+    const page = await context.newPage();
+    await pausedClock(page);
+    await site.control.down();
+    await page.goto(live.url('?go=%2Fportal%3Fx%3D1'));
+    await settle(200);
+    await switchOfflineNow(page);
+    await page.click('[data-chamber-begin]');
+    await page.clock.runFor(61000);
+    await page.click('[data-chamber-end]');
+    await settle(300);
+    assert.equal(host.of('stash_offline_queue').length, 1);
+    const label = await page.textContent('[data-chamber-list] .chamber__item-s');
+    assert.equal(label, stash === 'accepts' ? 'Kept by the app ✓' : 'Waiting to sync');
+    await site.control.up();
+    await page.clock.runFor(20000);
+    await settle(300);
+    await page.click('[data-continue]');
+    await page.waitForURL(`${site.origin}${stash === 'accepts' ? '/portal?x=1' : '/sadhna-chamber'}`);
+    await context.close();
+  }
+});

@@ -6,6 +6,7 @@
 //   const cookie = await site.control.signIn('Mira'); // ready for context.addCookies([cookie])
 //   await site.stop();
 import { spawn } from 'node:child_process';
+import { X509Certificate, createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -66,6 +67,9 @@ export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1',
   child.stderr.unref?.();
 
   const ca = readFileSync(info.ca, 'utf8');
+  // For chromium's --ignore-certificate-errors-spki-list: trusts this server's key only.
+  const serverCert = new X509Certificate(readFileSync(join(dirname(info.ca), 'server.pem')));
+  const spki = createHash('sha256').update(serverCert.publicKey.export({ type: 'spki', format: 'der' })).digest('base64');
   const base = { hostname: new URL(info.local).hostname, port: info.port, ca, siteHost };
   const request = (path, options) => siteRequest(base, path, options);
 
@@ -84,6 +88,7 @@ export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1',
     port: info.port,
     caPath: info.ca,
     ca,
+    spki,
     dataDir: dir,
     siteHost,
     request,

@@ -164,6 +164,7 @@ ${nav(member)}
 export function wwwPage({ siteOrigin }) {
   return page({
     title: 'Vemrakan · www',
+    styles: [],
     body: `<main class="site-main">
 <h1 data-site-page="www">Vemrakan on the www host</h1>
 <p>This is the www host, a different place from <a href="${e(siteOrigin)}/portal">the Quellora Portal</a>.</p>

@@ -87,6 +87,11 @@ export function createRouter(ctx) {
     }
     if ((req.method === 'GET' || req.method === 'HEAD') && await serveAsset(req, res, path, ctx.knobs)) return;
 
+    if (path === '/favicon.ico') {
+      res.writeHead(204, { 'Cache-Control': 'max-age=86400' });
+      res.end();
+      return;
+    }
     if (path === '/signin' && req.method === 'POST') {
       await handleSignInForm(req, res, ctx);
       return;

@@ -1,0 +1,21 @@
+#include "shell/gtk/gio_opener.hpp"
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "shell/gtk/gobject_ref.hpp"
+
+namespace quellora::shell::gtk {
+
+Result<void> GioOpener::open_url(std::string_view url) {
+  const std::string text(url);
+  GError* raw = nullptr;
+  if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &raw)) {
+    GErrorPtr error(raw);
+    return fail(error ? error->message : "no handler for " + text);
+  }
+  return {};
+}
+
+}  // namespace quellora::shell::gtk

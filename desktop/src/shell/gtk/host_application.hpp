@@ -1,0 +1,88 @@
+#pragma once
+// The application handle of the GTK backend: services, state, windows, trays, the web
+// context, and the GLib main loop the UI thread runs.
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/application.hpp"
+#include "shell/builder.hpp"
+#include "shell/gtk/gobject_ref.hpp"
+
+namespace quellora::shell::gtk {
+
+class WebWindow;
+class X11Hotkeys;
+class LaunchAtLoginEntry;
+
+class HostApplication final : public Application {
+ public:
+  // Call after gtk_init, on the thread that will run the main loop.
+  explicit HostApplication(AppDefinition definition);
+  ~HostApplication() override;
+
+  // Attaches the services in definition order, registers the state, creates the web
+  // context and the configured trays.
+  Result<void> build();
+  // Runs the setup hook once the loop is running, then the loop until exit().
+  Result<int> run();
+
+  const AppConfig& config() const override { return definition_.config; }
+  StateRegistry& state() override { return state_; }
+  Result<WindowPtr> create_window(WindowSpec spec) override;
+  WindowPtr window(std::string_view label) override;
+  TrayPtr tray(std::string_view id) override;
+  Result<MenuPtr> create_menu(const std::vector<MenuEntry>& entries) override;
+  Opener& opener() override { return *opener_; }
+  Notifications& notifications() override { return *notifications_; }
+  Result<std::filesystem::path> data_dir() override;
+  void post(std::function<void()> task) override;
+  bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
+  Result<void> exit(int code) override;
+  [[noreturn]] void restart() override;
+
+  // For the backend's own parts.
+  const std::vector<ServiceKind>& attached_services() const { return attached_; }
+  const AssetResolver& assets() const { return definition_.assets; }
+  const CommandTable& commands() const { return definition_.commands; }
+  WebKitWebContext* web_context() const { return web_context_.get(); }
+  WebKitSettings* web_settings() const { return web_settings_.get(); }
+  // The label of the window that shows `view`, or nothing.
+  std::optional<std::string> label_of(WebKitWebView* view) const;
+  // Delivers a menu click to the application's menu-event listener.
+  void dispatch_menu_event(std::string_view item_id);
+  // True when WebDriver launched this process and drives its views.
+  bool automated() const { return automated_; }
+
+ private:
+  void attach(ServiceKind kind);
+  Result<void> create_web_context();
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
+  static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer);
+
+  AppDefinition definition_;
+  StateRegistry state_;
+  std::thread::id ui_thread_ = std::this_thread::get_id();
+  std::vector<ServiceKind> attached_;
+  std::unique_ptr<Opener> opener_;
+  std::unique_ptr<Notifications> notifications_;
+  std::unique_ptr<LaunchAtLogin> launch_at_login_;
+  std::unique_ptr<X11Hotkeys> hotkeys_;
+  GRef<WebKitWebsiteDataManager> data_manager_;
+  GRef<WebKitWebContext> web_context_;
+  GRef<WebKitSettings> web_settings_;
+  std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+  std::map<std::string, TrayPtr, std::less<>> trays_;
+  bool automated_ = false;
+  bool running_ = false;
+  int exit_code_ = 0;
+  std::optional<Error> setup_error_;
+};
+
+}  // namespace quellora::shell::gtk

@@ -1,0 +1,295 @@
+#include "shell/gtk/web_window.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <cstdio>
+#include <string>
+
+#include "shell/gtk/guarded_callback.hpp"
+#include "shell/gtk/host_application.hpp"
+#include "shell/gtk/shell_bridge.hpp"
+
+namespace quellora::shell::gtk {
+namespace {
+
+constexpr const char* kBuiltinOrigin = "quellora://localhost/";
+constexpr const char* kIconPaths[] = {"icons/icon-32.png", "icons/128x128.png",
+                                      "icons/128x128@2x.png"};
+
+std::string css_colour(const Rgba& c) {
+  char text[32];
+  std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.3f)", c.red, c.green, c.blue, c.alpha / 255.0);
+  return text;
+}
+
+GdkRGBA gdk_colour(const Rgba& c) {
+  return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
+}
+
+GRef<GdkPixbuf> decode_png(const std::string& bytes) {
+  auto loader = GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  const bool written = gdk_pixbuf_loader_write(
+      loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (!written || !closed) return {};
+  return GRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
+}
+
+void add_user_script(WebKitUserContentManager* content, const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+std::string request_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
+// The window manager's idea of the active window. GTK's own focus flag turns false while a
+// global key grab is active, which would make the hotkey unable to tell that its window is
+// in front.
+std::optional<bool> wm_says_active(GtkWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkDisplay* display = gdk_display_get_default();
+  if (!gdk_window || !display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  const Atom active = gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  const int status = XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &remaining, &data);
+  const int error = gdk_x11_display_error_trap_pop(display);
+  std::optional<bool> answer;
+  if (status == Success && error == 0 && type == XA_WINDOW && format == 32 && count == 1 && data)
+    answer = *reinterpret_cast<::Window*>(data) == GDK_WINDOW_XID(gdk_window);
+  if (data) XFree(data);
+  return answer;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<WebWindow>> WebWindow::create(HostApplication& app, WindowSpec spec) {
+  std::shared_ptr<WebWindow> window(new WebWindow(std::move(spec)));
+  if (auto built = window->build(app); !built) return std::unexpected(built.error());
+  return window;
+}
+
+Result<void> WebWindow::build(HostApplication& app) {
+  const WindowConfig& config = spec_.config;
+
+  auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  add_user_script(content.get(), kShellBridgeScript);
+  if (!spec_.init_script.empty()) add_user_script(content.get(), spec_.init_script);
+
+  const bool automated = app.automated();
+  GtkWidget* view_widget = GTK_WIDGET(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "settings", app.web_settings(),
+      "user-content-manager", content.get(), "is-controlled-by-automation", automated, nullptr));
+  if (!view_widget) return fail("cannot create the web view");
+  view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view_widget)));
+
+  GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window_widget) return fail("cannot create the window");
+  window_ = GRef<GtkWindow>::retain(GTK_WINDOW(window_widget));
+  GtkWindow* window = window_.get();
+
+  if (config.theme == Theme::dark)
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+
+  // The background shows until the page paints: on the window and in the view itself.
+  auto css = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+  const std::string rule = "window { background-color: " + css_colour(config.background) + "; }";
+  gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_widget),
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  const GdkRGBA background = gdk_colour(config.background);
+  webkit_web_view_set_background_color(view_.get(), &background);
+
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, config.inner_size.width, config.inner_size.height);
+  if (config.min_inner_size.width > 0 || config.min_inner_size.height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = config.min_inner_size.width;
+    hints.min_height = config.min_inner_size.height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (config.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_deletable(window, config.closable);
+  gtk_window_set_accept_focus(window, config.focusable);
+  gtk_window_set_focus_on_map(window, config.focus);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  gtk_window_set_keep_below(window, config.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+  if (config.visible_on_all_workspaces) gtk_window_stick(window);
+  if (config.maximized) gtk_window_maximize(window);
+  if (config.fullscreen) gtk_window_fullscreen(window);
+  if (!config.drag_drop) gtk_drag_dest_unset(view_widget);
+
+  GList* icons = nullptr;
+  if (const auto& assets = app.assets()) {
+    for (const char* path : kIconPaths)
+      if (auto png = assets(path))
+        if (auto pixbuf = decode_png(png->bytes))
+          icons = g_list_append(icons, g_object_ref(pixbuf.get()));
+  }
+  if (icons) {
+    gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+  }
+
+  g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_widget, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(window_widget, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_widget, "destroy", G_CALLBACK(on_destroy), this);
+
+  gtk_container_add(GTK_CONTAINER(window_widget), view_widget);
+  gtk_widget_show(view_widget);
+  if (config.visible) gtk_widget_show(window_widget);
+
+  // Under WebDriver the driver decides what the view loads.
+  if (!automated) {
+    const std::string start = config.url.find("://") != std::string::npos
+                                  ? config.url
+                                  : std::string(kBuiltinOrigin) + config.url;
+    webkit_web_view_load_uri(view_.get(), start.c_str());
+  }
+  return {};
+}
+
+WebWindow::~WebWindow() {
+  if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
+    if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
+  }
+}
+
+Result<void> WebWindow::alive() const {
+  if (destroyed_ || !window_) return fail("the window is gone");
+  return {};
+}
+
+Result<void> WebWindow::show() {
+  if (auto ok = alive(); !ok) return ok;
+  gtk_widget_show(GTK_WIDGET(window_.get()));
+  return {};
+}
+
+Result<void> WebWindow::unminimize() {
+  if (auto ok = alive(); !ok) return ok;
+  gtk_window_deiconify(window_.get());
+  return {};
+}
+
+Result<void> WebWindow::set_focus() {
+  if (auto ok = alive(); !ok) return ok;
+  // The window manager's focus-stealing guard wants a current timestamp.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window))
+    gtk_window_present_with_time(window_.get(), gdk_x11_get_server_time(gdk_window));
+  else
+    gtk_window_present(window_.get());
+  return {};
+}
+
+Result<void> WebWindow::hide() {
+  if (auto ok = alive(); !ok) return ok;
+  gtk_widget_hide(GTK_WIDGET(window_.get()));
+  return {};
+}
+
+Result<bool> WebWindow::is_visible() {
+  if (auto ok = alive(); !ok) return std::unexpected(ok.error());
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_.get())));
+}
+
+Result<bool> WebWindow::is_focused() {
+  if (auto ok = alive(); !ok) return std::unexpected(ok.error());
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_.get()))) return false;
+  if (auto active = wm_says_active(window_.get())) return *active;
+  return static_cast<bool>(gtk_window_is_active(window_.get()));
+}
+
+Result<std::string> WebWindow::url() {
+  if (auto ok = alive(); !ok) return std::unexpected(ok.error());
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  if (!uri) return fail("the window shows no address yet");
+  return std::string(uri);
+}
+
+Result<void> WebWindow::navigate(std::string_view url) {
+  if (auto ok = alive(); !ok) return ok;
+  const std::string text(url);
+  webkit_web_view_load_uri(view_.get(), text.c_str());
+  return {};
+}
+
+Result<void> WebWindow::eval(std::string_view script) {
+  if (auto ok = alive(); !ok) return ok;
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  return {};
+}
+
+void WebWindow::on_event(std::function<bool(WindowEvent)> handler) {
+  event_handler_ = std::move(handler);
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* self = static_cast<WebWindow*>(data);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    guarded([&] {
+      if (self->spec_.on_new_window) self->spec_.on_new_window(request_uri(action));
+    });
+    return TRUE;
+  }
+  // A rule that fails refuses: nothing is shown that the rule did not admit.
+  const bool allowed = guarded(false, [&] {
+    return !self->spec_.on_navigation ||
+           self->spec_.on_navigation(request_uri(action)) == NavigationDecision::allow;
+  });
+  if (allowed)
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  guarded([&] {
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->spec_.on_new_window) self->spec_.on_new_window(request_uri(action));
+  });
+  return nullptr;  // never a second window
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  return guarded(FALSE, [&]() -> gboolean {
+    auto* self = static_cast<WebWindow*>(data);
+    return self->event_handler_ && self->event_handler_(WindowEvent::close_requested);
+  });
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  static_cast<WebWindow*>(data)->destroyed_ = true;
+}
+
+}  // namespace quellora::shell::gtk

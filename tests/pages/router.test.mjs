@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  builtInSetup, launchBrowser, newContext, closedPort, silentServer, settle, pausedClock, startTestSite, recordingHost,
+  builtInSetup, launchBrowser, newContext, closedPort, silentServer, settle, until, pausedClock, startTestSite, recordingHost,
 } from './support/index.mjs';
 
 let browser;
@@ -58,7 +58,7 @@ test('go decides the site page; anything outside the safe set means /portal', as
     await answered;
     await settle(30);
     await page.clock.runFor(1400);
-    await page.waitForURL(site.origin + to, { timeout: 5000 });
+    await page.waitForURL(site.origin + to, { timeout: 5000, waitUntil: 'commit' });
     assert.equal(page.url(), site.origin + to, `go from ${query || '(none)'}`);
     assert.equal(new URL(page.url()).origin, site.origin);
     await page.context().close();
@@ -79,7 +79,7 @@ test('a quick answer keeps the splash until 1400 ms; leaving replaces the histor
   await settle(50);
   assert.ok(page.url().startsWith(live.origin), 'still on the splash at 1399 ms');
   await page.clock.runFor(1);
-  await page.waitForURL(`${site.origin}/portal`);
+  await page.waitForURL(`${site.origin}/portal`, { waitUntil: 'commit' });
   assert.equal(await page.evaluate(() => history.length), 2, 'about:blank and the site page only');
   await page.context().close();
 });
@@ -87,13 +87,16 @@ test('a quick answer keeps the splash until 1400 ms; leaving replaces the histor
 test('an answer after 3 s leaves at once, and an error status still counts as reachable', async () => {
   const page = await freshPage();
   await site.control.slow(1500);
+  await site.control.force(503, ['health']);
   try {
     const answered = healthAnswered(page);
     await page.goto(live.url('?go=%2Fno-such-page'));
     await page.clock.runFor(3000); // before the (slow) answer arrives
     await answered;
-    await page.waitForURL(`${site.origin}/no-such-page`, { timeout: 3000 });
+    await page.waitForURL(`${site.origin}/no-such-page`, { timeout: 3000, waitUntil: 'commit' });
+    assert.equal((await answered).status(), 503);
   } finally {
+    await site.control.force(null);
     await site.control.slow(0);
     await page.context().close();
   }
@@ -171,19 +174,17 @@ test('re-probes every 20 s offer Continue while the site answers, never during a
     assert.equal(probes.length, 1);
 
     await site.control.up();
-    await page.clock.runFor(19350);
+    await page.clock.runFor(19999);
     await settle(200);
-    assert.equal(await page.isHidden('[data-back]'), true, 'no probe before 20 s');
-    await page.clock.runFor(50);
-    await settle(300);
+    assert.equal(probes.length, 1, 'no probe before 20 s');
+    await page.clock.runFor(1);
+    await until(() => page.isVisible('[data-back]'));
     assert.equal(probes.length, 2);
-    assert.equal(await page.isVisible('[data-back]'), true);
     assert.equal(await page.textContent('[data-continue]'), '127.0.0.1 is reachable again · Continue →');
 
     await site.control.down();
     await page.clock.runFor(20000);
-    await settle(300);
-    assert.equal(await page.isHidden('[data-back]'), true, 'hidden again once the site stops answering');
+    await until(() => page.isHidden('[data-back]'));
 
     // A running sitting: the ticks probe nothing and the line keeps its state.
     await site.control.up();
@@ -194,15 +195,14 @@ test('re-probes every 20 s offer Continue while the site answers, never during a
     assert.equal(await page.isHidden('[data-back]'), true);
     await page.click('[data-chamber-end]');
     await page.clock.runFor(20000);
-    await settle(300);
+    await until(() => page.isVisible('[data-back]'));
     assert.equal(probes.length, 4);
-    assert.equal(await page.isVisible('[data-back]'), true);
 
     // The sitting above is kept, but without a host it stays waiting: Continue
     // therefore leads to the site's chamber, which takes such sittings over.
     assert.equal(await page.getAttribute('[data-chamber-local]', 'data-pending'), '1');
     await page.click('[data-continue]');
-    await page.waitForURL(`${site.origin}/sadhna-chamber`);
+    await page.waitForURL(`${site.origin}/sadhna-chamber`, { waitUntil: 'commit' });
   } finally {
     await site.control.up();
     await page.context().close();
@@ -224,15 +224,16 @@ test('Continue leads to go when nothing waits, and to the chamber when the host 
     await page.click('[data-chamber-begin]');
     await page.clock.runFor(61000);
     await page.click('[data-chamber-end]');
-    await settle(300);
-    assert.equal(host.of('stash_offline_queue').length, 1);
-    const label = await page.textContent('[data-chamber-list] .chamber__item-s');
-    assert.equal(label, stash === 'accepts' ? 'Kept by the app ✓' : 'Waiting to sync');
+    const label = stash === 'accepts' ? 'Kept by the app ✓' : 'Waiting to sync';
+    await until(async () => host.of('stash_offline_queue').length &&
+      (await page.textContent('[data-chamber-list] .chamber__item-s')) === label);
+    await settle(100);
+    assert.equal(await page.textContent('[data-chamber-list] .chamber__item-s'), label);
     await site.control.up();
     await page.clock.runFor(20000);
-    await settle(300);
+    await until(() => page.isVisible('[data-back]'));
     await page.click('[data-continue]');
-    await page.waitForURL(`${site.origin}${stash === 'accepts' ? '/portal?x=1' : '/sadhna-chamber'}`);
+    await page.waitForURL(`${site.origin}${stash === 'accepts' ? '/portal?x=1' : '/sadhna-chamber'}`, { waitUntil: 'commit' });
     await context.close();
   }
 });

@@ -207,7 +207,7 @@
     var body = figure.querySelector(".divine-emblem__body");
     var zone = figure.closest("[data-divine-zone]") || figure;
     var light = setUpLight(figure);
-    var buffer = { width: 0, height: 0, ratio: 1 };
+    var buffer = { width: 0, height: 0, ratio: 0 };
 
     function setState() {
       figure.setAttribute("data-aura-state", reduced ? "static" : light ? "ready" : "no-webgl");
@@ -217,17 +217,21 @@
       return !reduced && pageVisible && onScreen;
     }
 
+    // Returns whether the drawing buffer's size or pixel ratio changed.
     function size() {
       var ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
       var width = Math.max(1, Math.round(figure.clientWidth * ratio));
       var height = Math.max(1, Math.round(figure.clientHeight * ratio));
-      buffer.ratio = ratio;
-      if (!light) return;
-      if (light.canvas.width !== width) light.canvas.width = width;
-      if (light.canvas.height !== height) light.canvas.height = height;
+      if (width === buffer.width && height === buffer.height && ratio === buffer.ratio) return false;
       buffer.width = width;
       buffer.height = height;
-      light.gl.viewport(0, 0, width, height);
+      buffer.ratio = ratio;
+      if (light) {
+        light.canvas.width = width;
+        light.canvas.height = height;
+        light.gl.viewport(0, 0, width, height);
+      }
+      return true;
     }
 
     function drawLight(t) {
@@ -307,7 +311,7 @@
     }
 
     function onResize() {
-      size();
+      if (!size()) return;
       if (reduced) drawLight(STILL_T);
       else wake();
     }

@@ -1,0 +1,68 @@
+// Shared set-up of the look tests: the built-in assets rendered and served as
+// the program serves them (with the pages tests' support), plus the aura
+// fixture page, and a draw counter in every page.
+import { copyFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import {
+  renderAssets, serveBuiltIn, launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until,
+} from '../../pages/support/index.mjs';
+
+export { launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until };
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+
+// Serves the assets for a site origin; the aura fixture sits beside index.html.
+export async function servePages(siteOrigin) {
+  const assets = renderAssets(siteOrigin);
+  copyFileSync(join(HERE, '..', 'fixtures', 'aura.html'), join(assets.dir, 'aura.html'));
+  const server = await serveBuiltIn(assets.dir, assets.csp);
+  return {
+    url: (path) => `${server.origin}/${path}`,
+    async close() {
+      await server.close();
+      assets.remove();
+    },
+  };
+}
+
+// Counts the aura's draws: one full-frame strip and one cloud of points per frame.
+export function countDraws() {
+  window.__draws = { strips: 0, points: 0 };
+  const proto = WebGLRenderingContext.prototype;
+  const drawArrays = proto.drawArrays;
+  proto.drawArrays = function (mode, first, count) {
+    if (mode === this.TRIANGLE_STRIP) window.__draws.strips += 1;
+    if (mode === this.POINTS) window.__draws.points += 1;
+    return drawArrays.call(this, mode, first, count);
+  };
+}
+
+export const draws = (page) => page.evaluate(() => ({ ...window.__draws }));
+
+// Lets the page know the machine's software renderer is acceptable.
+export function allowSoftware() {
+  window.VMRK_GL_ALLOW_SOFTWARE = true;
+}
+
+// Hides the page the way the engine sees it: the visibility state and its event.
+export async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// Frames the browser paints over ms of real time, or until at least `frames`
+// have been painted (an independent loop); resolves with the count.
+export function browserFrames(page, ms, frames = 0) {
+  return page.evaluate(([span, least]) => new Promise((resolve) => {
+    let n = 0;
+    const end = performance.now() + span;
+    const tick = (now) => { n += 1; if (now < end || n < least) requestAnimationFrame(tick); else resolve(n); };
+    requestAnimationFrame(tick);
+  }), [ms, frames]);
+}
+
+export { settle as wait };

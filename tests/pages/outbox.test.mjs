@@ -23,8 +23,9 @@ after(async () => {
 const DAY = 86400000;
 const iso = (ms) => new Date(ms).toISOString();
 
+// Dated by the real clock, as the site reckons the daily chain by its own.
 function sitting(over = {}) {
-  const start = T0.getTime() - 3 * 3600000;
+  const start = Date.now() - 3 * 3600000;
   return {
     client_session_uuid: randomUUID(),
     user_id: null,
@@ -71,13 +72,12 @@ test('take-over, then acknowledgement, then uploads in batches of 50', async () 
     'not a record',
   ];
   let rowsAtAck = null;
-  let page;
   const opened = await openSiteChamber({
     member: 'Mira',
     take: [...good.slice(0, 60), ...bad, ...good.slice(60)].map((r) => (typeof r === 'object' ? { ...r, sync_status: 'handed' } : r)),
     host: {
-      ack_offline_queue: async (args) => {
-        rowsAtAck = await page.evaluate(() => new Promise((resolve) => {
+      ack_offline_queue: async (args, source) => {
+        rowsAtAck = await source.page.evaluate(() => new Promise((resolve) => {
           const open = indexedDB.open('vmrk-sadhna', 1);
           open.onsuccess = () => {
             const req = open.result.transaction('outbox').objectStore('outbox').count();
@@ -88,8 +88,8 @@ test('take-over, then acknowledgement, then uploads in batches of 50', async () 
       },
     },
   });
-  page = opened.page;
-  await until(() => opened.host.of('ack_offline_queue').length);
+  const { page } = opened;
+  await until(() => rowsAtAck !== null);
   const [ack] = opened.host.of('ack_offline_queue');
   assert.deepEqual(ack.args.ids.sort(), good.map((r) => r.client_session_uuid).sort());
   assert.equal(rowsAtAck, 120, 'acknowledged only once the rows were in the outbox');
@@ -149,7 +149,14 @@ test('failures back off 30 s, 1, 2, 4, 8 and 10 min; a success or a 401 starts o
   try {
     const busy = 'The site is busy just now. Will try again in ';
     await noteIs(page, `${busy}30 s.`);
-    for (const wait of ['1 min', '2 min', '4 min', '8 min', '10 min', '10 min']) {
+    // The start-up flush may still hold the lock for its last steps; a call made
+    // meanwhile is skipped, so wait for the first call that really runs.
+    await until(async () => {
+      await page.evaluate(() => window.VMRKChamber.flush());
+      return (await note(page)) !== `${busy}30 s.`;
+    });
+    assert.equal(await note(page), `${busy}1 min.`);
+    for (const wait of ['2 min', '4 min', '8 min', '10 min', '10 min']) {
       await page.evaluate(() => window.VMRKChamber.flush());
       assert.equal(await note(page), `${busy}${wait}.`);
     }
@@ -216,7 +223,6 @@ test('rejected sittings are marked with their reason; forbidden ones stay waitin
 test('the list: newest 20, labels, escaping, and every waiting row counted', async () => {
   const { context, page } = await openSiteChamber({});
   await published(page);
-  await context.setOffline(true);
   const base = T0.getTime() - DAY;
   const rows = Array.from({ length: 22 }, (_, i) => sitting({
     completed_at: iso(base + i * 60000),
@@ -244,10 +250,13 @@ test('the list: newest 20, labels, escaping, and every waiting row counted', asy
   })));
   assert.equal(items.length, 20);
   assert.deepEqual(items[0], { cls: 'chamber__item', state: '<b>odd</b>', m: '<i>5</i> min', s: '<b>odd</b>', title: '"><img src=x>', elements: 3 });
-  assert.deepEqual(items.slice(1, 5).map((i) => i.s), ['Not counted', 'Kept by the app ✓', 'Synced ✓', 'Waiting to sync']);
-  assert.equal(await page.getAttribute('[data-chamber]', 'data-pending'), '5', 'the two oldest are counted too');
+  assert.deepEqual(items.slice(1, 5).map((i) => i.s), ['Waiting to sync', 'Not counted', 'Kept by the app ✓', 'Synced ✓']);
+  assert.equal(await page.getAttribute('[data-chamber]', 'data-pending'), '6', 'also the oldest, not shown');
+  assert.equal(await page.textContent('[data-chamber-net]'), '● Online');
+  assert.equal(await page.getAttribute('[data-chamber-net]', 'data-online'), 'true');
+  await context.setOffline(true);
+  await until(async () => (await page.getAttribute('[data-chamber-net]', 'data-online')) === 'false');
   assert.equal(await page.textContent('[data-chamber-net]'), '○ Offline: sittings are kept on this device');
-  assert.equal(await page.getAttribute('[data-chamber-net]', 'data-online'), 'false');
   await context.close();
 });
 

@@ -4,7 +4,7 @@
 //
 //   const host = await recordingHost(context, { stash_offline_queue: () => 1 });
 //   host.calls  // [{ command, args, url }]
-//   host.answer('take_offline_queue', () => [record]);  // throw to reject
+//   host.answer('take_offline_queue', (args, source) => [record]);  // throw to reject
 let bindingCount = 0;
 
 export async function recordingHost(target, answers = {}) {
@@ -15,7 +15,7 @@ export async function recordingHost(target, answers = {}) {
     calls.push({ command, args, url: source.frame.url() });
     const answer = plan[command];
     if (!answer) return null;
-    return answer(args);
+    return answer(args, source);
   });
   await target.addInitScript((name) => {
     window.__SHELL__ = {

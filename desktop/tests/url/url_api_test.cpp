@@ -101,6 +101,18 @@ TEST(UrlApi, ResolvesAgainstABase) {
   EXPECT_EQ(url::parse("", &*base)->href(), "https://site.example/a/b/c?q");
 }
 
+TEST(UrlApi, SetSearchReplacesTheWholeQuery) {
+  auto page = url::parse("https://site.example/index.html?old=1#keep");
+  ASSERT_TRUE(page.has_value());
+  page->set_search("go=/sadhna-chamber%3Fstart%3D60");
+  EXPECT_EQ(page->href(), "https://site.example/index.html?go=/sadhna-chamber%3Fstart%3D60#keep");
+  page->set_search("?a b#c'");
+  EXPECT_EQ(page->query(), "a%20b%23c%27");
+  page->set_search("");
+  EXPECT_EQ(page->query(), std::nullopt);
+  EXPECT_EQ(page->href(), "https://site.example/index.html#keep");
+}
+
 // Hostile input: long, deeply nested or full of separators. Each parse must end, with output
 // proportional to the input.
 TEST(UrlApi, HostileInputStaysBounded) {

@@ -620,6 +620,24 @@ std::string Url::href() const {
   return out;
 }
 
+void Url::set_search(std::string_view search) {
+  if (search.empty()) {
+    query_.reset();
+    return;
+  }
+  if (search.front() == '?') search.remove_prefix(1);
+  std::string storage;
+  std::string_view text = search;
+  if (repair_utf8(search, storage)) text = storage;
+  std::string query;
+  query.reserve(text.size());
+  for (char c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    append_encoded(query, static_cast<unsigned char>(c), special_ ? kSpecialQuerySet : kQuerySet);
+  }
+  query_ = std::move(query);
+}
+
 std::string Url::origin() const {
   if (scheme_ == "blob") {
     const auto inner = parse(pathname());

@@ -52,6 +52,10 @@ class Url {
   const std::optional<std::string>& fragment() const { return fragment_; }
   bool is_special() const { return special_; }
 
+  // The URL API's search setter: "" removes the query, a leading '?' is dropped, the rest is
+  // percent-encoded as a query ('#' included).
+  void set_search(std::string_view search);
+
   bool operator==(const Url& other) const = default;
 
  private:

@@ -66,3 +66,45 @@ export function browserFrames(page, ms, frames = 0) {
 }
 
 export { settle as wait };
+
+// The built-in page, held on its splash: the site never answers and the
+// page's clock stands still, so the probe's time limit never comes.
+export async function openSplash(context, pagesServer) {
+  const page = await context.newPage();
+  await pausedClock(page);
+  await page.goto(pagesServer.url('index.html'));
+  await page.waitForSelector('[data-divine-emblem][data-aura-state]');
+  return page;
+}
+
+// The built-in page switched to its offline chamber (the site is down).
+export async function openChamber(context, pagesServer) {
+  const page = await context.newPage();
+  await pausedClock(page);
+  await page.goto(pagesServer.url('index.html'));
+  await until(async () => (await page.textContent('[data-status]')).startsWith('Offline'));
+  await page.clock.runFor(600);
+  await until(() => page.evaluate(() => !document.querySelector('[data-chamber-local]').hidden && !!window.VMRKChamber));
+  await settle(100);
+  return page;
+}
+
+export function computed(page, selector, props, pseudo = null) {
+  return page.evaluate(([sel, names, pse]) => {
+    const el = document.querySelector(sel);
+    if (!el) throw new Error(`no element ${sel}`);
+    const cs = getComputedStyle(el, pse);
+    return Object.fromEntries(names.map((n) => [n, cs.getPropertyValue(n).trim()]));
+  }, [selector, props, pseudo]);
+}
+
+// WCAG contrast ratio of two colours given as #RRGGBB.
+export function contrast(a, b) {
+  const lum = (hex) => {
+    const [r, g, bl] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255)
+      .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}

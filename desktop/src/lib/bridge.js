@@ -7,8 +7,21 @@
   if (window.__vmrkDesktopBridge) return;
   window.__vmrkDesktopBridge = true;
 
-  var root = document.documentElement;
-  if (root && root.classList) root.classList.add('vmrk-desktop');
+  function mark() {
+    var root = document.documentElement;
+    if (!root || !root.classList) return false;
+    root.classList.add('vmrk-desktop');
+    return true;
+  }
+
+  // At document start the root element may not exist yet: mark it as soon as
+  // the parser creates it, so the page's styles see the class from the start.
+  if (!mark() && typeof MutationObserver === 'function') {
+    var watcher = new MutationObserver(function () {
+      if (mark()) watcher.disconnect();
+    });
+    watcher.observe(document, { childList: true });
+  }
 
   if (location.hostname !== '@QUELLORA_SITE_HOST@') return;
 

@@ -2,8 +2,9 @@
 // moves time only on purpose with runFor().
 export const T0 = new Date('2024-01-31T05:00:00.000Z');
 
-export async function pausedClock(page, time = T0) {
+// Takes a page or a browser context (the clock belongs to the context).
+export async function pausedClock(target, time = T0) {
   // Installed a little earlier, since pausing can only move the clock forward.
-  await page.clock.install({ time: new Date(time.getTime() - 60000) });
-  await page.clock.pauseAt(time);
+  await target.clock.install({ time: new Date(time.getTime() - 60000) });
+  await target.clock.pauseAt(time);
 }

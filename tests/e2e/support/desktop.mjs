@@ -1,0 +1,235 @@
+// A private desktop for end-to-end tests of the real program: its own Xvfb display, openbox,
+// a private session bus and fresh XDG folders. Nothing of the machine's own session is used.
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, mkdir, rm, writeFile, chmod, readFile } from 'node:fs/promises';
+import { existsSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const BUILD_DIR = path.resolve(process.env.QUELLORA_BUILD_DIR || path.join(ROOT, 'build'));
+export const PROGRAM = path.join(BUILD_DIR, 'quellora');
+export const SCREEN = { width: 1600, height: 1000 };
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// What the build was configured with (automation, test commands, site origin).
+export function buildFeatures() {
+  const cache = path.join(BUILD_DIR, 'CMakeCache.txt');
+  const text = existsSync(cache) ? readFileSync(cache, 'utf8') : '';
+  const value = (name) => (text.match(new RegExp('^' + name + ':[A-Z]+=(.*)$', 'm')) || [])[1];
+  const on = (name) => /^(ON|1|TRUE|YES)$/i.test(value(name) || '');
+  return {
+    program: existsSync(PROGRAM),
+    automation: on('QUELLORA_AUTOMATION'),
+    testCommands: on('QUELLORA_TEST_COMMANDS'),
+    siteOrigin: value('QUELLORA_SITE_ORIGIN') || '',
+  };
+}
+
+export async function waitFor(what, probe, { timeout = 15000, interval = 50 } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(interval);
+  }
+}
+
+function startXvfb() {
+  // -displayfd: the server picks a free display and tells us its number.
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0',
+    `${SCREEN.width}x${SCREEN.height}x24`, '-nolisten', 'tcp'],
+  { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve({ child, display: ':' + text.trim() });
+    });
+    child.on('exit', (code) => reject(new Error('Xvfb ended with ' + code)));
+  });
+}
+
+function startBus(env) {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'],
+    { stdio: ['ignore', 'pipe', 'ignore'], env });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve({ child, address: text.trim() });
+    });
+    child.on('exit', (code) => reject(new Error('dbus-daemon ended with ' + code)));
+  });
+}
+
+export class Desktop {
+  static async start() {
+    const desktop = new Desktop();
+    try {
+      await desktop.#start();
+    } catch (e) {
+      await desktop.stop();
+      throw e;
+    }
+    return desktop;
+  }
+
+  #children = [];
+  apps = [];
+
+  async #start() {
+    this.home = await mkdtemp(path.join(tmpdir(), 'quellora-e2e-'));
+    const dirs = {};
+    for (const name of ['data', 'config', 'cache', 'runtime']) {
+      dirs[name] = path.join(this.home, name);
+      await mkdir(dirs[name], { recursive: true });
+    }
+    await chmod(dirs.runtime, 0o700);
+    this.dirs = dirs;
+    const x = await startXvfb();
+    this.#children.push(x.child);
+    this.display = x.display;
+    this.env = {
+      PATH: process.env.PATH,
+      HOME: this.home,
+      LANG: 'C.UTF-8',
+      DISPLAY: this.display,
+      XDG_DATA_HOME: dirs.data,
+      XDG_CONFIG_HOME: dirs.config,
+      XDG_CACHE_HOME: dirs.cache,
+      XDG_RUNTIME_DIR: dirs.runtime,
+      XDG_DATA_DIRS: '/usr/local/share:/usr/share',
+      XDG_CURRENT_DESKTOP: 'openbox',
+      GDK_BACKEND: 'x11',
+    };
+    const bus = await startBus(this.env);
+    this.#children.push(bus.child);
+    this.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+    const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env: this.env });
+    this.#children.push(wm);
+    await waitFor('the window manager', async () =>
+      (await this.exec('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
+  }
+
+  async exec(command, args, options = {}) {
+    const { stdout } = await run(command, args, { env: this.env, encoding: 'utf8', ...options });
+    return stdout;
+  }
+
+  xdotool(...args) {
+    return this.exec('xdotool', args.map(String));
+  }
+
+  // Starts the program; `env` adds to the desktop's environment.
+  launch({ env = {}, args = [] } = {}) {
+    const child = spawn(PROGRAM, args, { env: { ...this.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const app = { child, output: '', exited: null };
+    child.stdout.on('data', (c) => { app.output += c; });
+    child.stderr.on('data', (c) => { app.output += c; });
+    app.done = new Promise((resolve) => child.on('exit', (code, signal) => {
+      app.exited = { code, signal };
+      resolve(app.exited);
+    }));
+    this.apps.push(app);
+    return app;
+  }
+
+  // X window ids of visible top-level windows named exactly `name`, belonging to `pid` if given.
+  async windows(name = 'Quellora', { pid, visible = true } = {}) {
+    const args = ['search', '--all'];
+    if (visible) args.push('--onlyvisible');
+    if (pid) args.push('--pid', String(pid));
+    args.push('--name', `^${name}$`);
+    try {
+      return (await this.xdotool(...args)).split('\n').filter(Boolean);
+    } catch {
+      return [];  // xdotool search exits 1 when nothing matches
+    }
+  }
+
+  waitForWindow(pid, options = {}) {
+    return waitFor('the main window', async () => (await this.windows('Quellora', { pid }))[0], options);
+  }
+
+  // The client area of a window in root coordinates.
+  async geometry(windowId) {
+    const text = await this.exec('xwininfo', ['-id', windowId]);
+    const number = (label) => Number(text.match(new RegExp(label + ':\\s+(-?\\d+)'))[1]);
+    return {
+      x: number('Absolute upper-left X'), y: number('Absolute upper-left Y'),
+      width: number('Width'), height: number('Height'),
+      mapped: /Map State:\s+IsViewable/.test(text),
+    };
+  }
+
+  async activeWindow() {
+    const text = await this.exec('xprop', ['-root', '_NET_ACTIVE_WINDOW']);
+    const match = text.match(/window id # (0x[0-9a-f]+)/i);
+    return match ? Number.parseInt(match[1], 16) : 0;
+  }
+
+  // The whole screen as raw RGB bytes.
+  async screenshot() {
+    const { stdout } = await run('import', ['-window', 'root', '-depth', '8', 'rgb:-'],
+      { env: this.env, encoding: 'buffer', maxBuffer: 64 * 1024 * 1024 });
+    return {
+      width: SCREEN.width,
+      pixel(x, y) {
+        const i = (y * SCREEN.width + x) * 3;
+        return [stdout[i], stdout[i + 1], stdout[i + 2]];
+      },
+    };
+  }
+
+  // Makes the handler for the given URL schemes a script that appends each address to a file.
+  async installRecordingHandler(schemes) {
+    const log = path.join(this.home, 'opened.txt');
+    const script = path.join(this.home, 'record-opened');
+    await writeFile(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+    await chmod(script, 0o755);
+    const apps = path.join(this.dirs.data, 'applications');
+    await mkdir(apps, { recursive: true });
+    await writeFile(path.join(apps, 'recorder.desktop'), [
+      '[Desktop Entry]', 'Type=Application', 'Name=Recorder', `Exec=${script} %u`,
+      'NoDisplay=true', 'MimeType=' + schemes.map((s) => `x-scheme-handler/${s};`).join(''), '',
+    ].join('\n'));
+    for (const scheme of schemes)
+      await this.exec('xdg-mime', ['default', 'recorder.desktop', `x-scheme-handler/${scheme}`]);
+    return {
+      async lines() {
+        try {
+          return (await readFile(log, 'utf8')).split('\n').filter(Boolean);
+        } catch {
+          return [];
+        }
+      },
+    };
+  }
+
+  async stop() {
+    for (const app of this.apps) {
+      if (app.exited) continue;
+      app.child.kill('SIGTERM');
+      await Promise.race([app.done, sleep(3000)]);
+      if (!app.exited) app.child.kill('SIGKILL');
+    }
+    for (const child of this.#children.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    }
+    if (this.home) await rm(this.home, { recursive: true, force: true });
+  }
+}
+
+// Sums what matters for "is this pixel the dark page": every channel below `limit`.
+export const isDark = ([r, g, b], limit = 0x30) => r < limit && g < limit && b < limit;

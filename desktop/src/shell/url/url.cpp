@@ -150,6 +150,26 @@ class Parser {
   }
   bool is_file() const { return url_.scheme_ == "file"; }
 
+  // Appends the byte at `p` (encoded if the set holds it), then, in one go, the bytes after it
+  // that need no encoding, up to '/', '?', '#' or `stop`. Returns the position of the last byte
+  // taken, so that the state machine goes on right after it.
+  std::ptrdiff_t append_run(std::string& out, std::ptrdiff_t p, const EncodeSet& set,
+                            char stop) const {
+    append_encoded(out, static_cast<unsigned char>(input_[p]), set);
+    const auto n = static_cast<std::ptrdiff_t>(input_.size());
+    std::ptrdiff_t end = p + 1;
+    while (end < n) {
+      const char byte = input_[end];
+      if (byte == '/' || byte == '?' || byte == '#' || byte == stop ||
+          set.contains(static_cast<unsigned char>(byte))) {
+        break;
+      }
+      ++end;
+    }
+    out.append(from(p + 1, end));
+    return end - 1;
+  }
+
   void copy_authority_from_base() {
     url_.username_ = base_->username_;
     url_.password_ = base_->password_;
@@ -535,7 +555,7 @@ std::expected<Url, ParseError> Parser::run() {
           }
         } else {
           begin_segment();
-          append_encoded(url_.path_, static_cast<unsigned char>(c), kPathSet);
+          p = append_run(url_.path_, p, kPathSet, special ? '\\' : '/');
         }
         break;
       }
@@ -562,13 +582,12 @@ std::expected<Url, ParseError> Parser::run() {
           url_.fragment_.emplace();
           state = State::kFragment;
         } else if (c != kEof) {
-          append_encoded(*url_.query_, static_cast<unsigned char>(c),
-                         special ? kSpecialQuerySet : kQuerySet);
+          p = append_run(*url_.query_, p, special ? kSpecialQuerySet : kQuerySet, '#');
         }
         break;
 
       case State::kFragment:
-        if (c != kEof) append_encoded(*url_.fragment_, static_cast<unsigned char>(c), kFragmentSet);
+        if (c != kEof) p = append_run(*url_.fragment_, p, kFragmentSet, '\0');
         break;
     }
     if (p >= n) break;

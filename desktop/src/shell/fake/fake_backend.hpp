@@ -24,6 +24,8 @@ class FakeBackend : public Backend {
 
   // Given to every application this backend builds.
   std::optional<std::filesystem::path> data_dir;
+  // Runs when an application is built, before its event loop: the place to inject failures.
+  std::function<void(FakeApplication&)> after_build;
   // Runs inside the event loop, after the setup hook succeeded.
   std::function<void(FakeApplication&)> while_running;
 

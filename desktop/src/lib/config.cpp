@@ -1,0 +1,115 @@
+#include "config.hpp"
+
+#include <algorithm>
+
+#include "build_config.hpp"
+#include "shell/origins.hpp"
+
+namespace quellora::app {
+
+std::string_view site_origin() { return build::kSiteOrigin; }
+std::string_view site_host() { return build::kSiteHost; }
+std::string www_host() { return "www." + std::string(build::kSiteHost); }
+
+const std::vector<std::string>& host_command_names() {
+  static const std::vector<std::string> names{
+      "set_active_sadhaks", "focus_shield",         "take_offline_queue",
+      "ack_offline_queue",  "google_sign_in_begin", "stash_offline_queue",
+  };
+  return names;
+}
+
+namespace {
+
+shell::Identity identity() {
+  return {
+      .product_name = "Quellora",
+      .version = std::string(build::kVersion),
+      .identifier = std::string(build::kIdentifier),
+      .package_name = "quellora",
+      .authors = "Vemrakan",
+      .description = "Quellora Desktop: the Vemrakan sanctuary for macOS and Windows",
+  };
+}
+
+shell::WindowConfig main_window() {
+  shell::WindowConfig window;
+  window.label = std::string(kMainWindowLabel);
+  window.create_at_start = false;  // the setup hook creates it
+  window.url = "index.html";
+  window.title = "Quellora";
+  window.inner_size = {1200, 800};
+  window.min_inner_size = {960, 640};
+  window.centred = true;
+  window.visible = true;
+  window.focus = true;
+  window.focusable = true;
+  window.resizable = window.maximizable = window.minimizable = window.closable = true;
+  window.decorations = window.shadow = true;
+  window.fullscreen = window.maximized = window.transparent = false;
+  window.always_on_top = window.always_on_bottom = false;
+  window.visible_on_all_workspaces = window.skip_taskbar = window.content_protected = false;
+  window.theme = shell::Theme::dark;
+  window.background = {13, 11, 9, 255};  // the built-in page's own colour, before it paints
+  window.drag_drop = true;
+  window.zoom_hotkeys = false;
+  window.incognito = false;
+  return window;
+}
+
+shell::TrayConfig tray() {
+  return {
+      .id = "main",
+      .icon_path = "icons/icon-32.png",
+      .tooltip = "Quellora Vova-Radodev",
+      .title = std::nullopt,
+      .icon_as_template = false,
+      .menu_on_left_click = true,
+  };
+}
+
+std::vector<shell::Grant> grants() {
+  std::vector<std::string> builtin = host_command_names();
+#if QUELLORA_TEST_COMMANDS
+  builtin.emplace_back("test_echo");
+#endif
+  std::vector<std::string> site;
+  std::ranges::copy_if(host_command_names(), std::back_inserter(site),
+                       [](const std::string& name) { return name != "stash_offline_queue"; });
+  // Only the exact site origin: not the www host, not plain http, not another port.
+  return {
+      {.name = "builtin",
+       .windows = {std::string(kMainWindowLabel)},
+       .origin = std::string(shell::kBuiltinOrigin),
+       .commands = std::move(builtin)},
+      {.name = "site",
+       .windows = {std::string(kMainWindowLabel)},
+       .origin = std::string(build::kSiteOrigin),
+       .commands = std::move(site)},
+  };
+}
+
+shell::UpdaterConfig updater() {
+  return {
+      .endpoints = {std::string(build::kSiteOrigin) +
+                    "/api.php?action=desktop_update&target={{target}}&arch={{arch}}"
+                    "&current_version={{current_version}}"},
+      .public_key = std::string(build::kUpdaterPublicKey),
+      .install_mode = "passive",
+  };
+}
+
+}  // namespace
+
+shell::AppConfig app_config() {
+  return {
+      .identity = identity(),
+      .windows = {main_window()},
+      .trays = {tray()},
+      .content_security_policy = std::string(build::kContentSecurityPolicy),
+      .grants = grants(),
+      .updater = updater(),
+  };
+}
+
+}  // namespace quellora::app

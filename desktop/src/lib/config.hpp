@@ -1,0 +1,30 @@
+#pragma once
+// The built-in configuration: identity, the main window and tray entries, the built-in pages'
+// content security policy, which pages may call which host commands, and the updater. It is
+// fixed when the program is built; nothing of it is read at run time.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app_config.hpp"
+
+namespace quellora::app {
+
+inline constexpr std::string_view kMainWindowLabel = "main";
+inline constexpr std::string_view kHotkeyAccelerator = "CommandOrControl+Shift+S";
+// The built-in page, on the shell's built-in origin.
+inline constexpr std::string_view kBuiltinPage = "quellora://localhost/index.html";
+
+// The community site's origin ("https://" + host, and ":port" when not 443) and its host.
+std::string_view site_origin();
+std::string_view site_host();
+// "www." + the site host: a different host, which no rule treats as the site.
+std::string www_host();
+
+// The host commands that pages may call, in the order of the permission table.
+const std::vector<std::string>& host_command_names();
+
+shell::AppConfig app_config();
+
+}  // namespace quellora::app

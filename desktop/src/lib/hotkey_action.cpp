@@ -1,0 +1,47 @@
+#include "hotkey_action.hpp"
+
+#include "main_window.hpp"
+#include "open_at_path.hpp"
+#include "url.hpp"
+
+namespace quellora::app {
+
+bool shows_chamber(std::string_view address) {
+  const auto parsed = url::parse(address);
+  if (!parsed) return false;
+  return parsed->pathname().starts_with("/sadhna-chamber") ||
+         parsed->query().value_or("").find("sadhna-chamber") != std::string::npos;
+}
+
+HotkeyMove decide_hotkey(bool visible, bool focused, bool chamber) {
+  if (!chamber) return HotkeyMove::open_chamber;
+  if (visible && focused) return HotkeyMove::hide;
+  return HotkeyMove::bring_forward;
+}
+
+void hotkey_action(shell::Application& app, shell::KeyState state) {
+  if (state != shell::KeyState::pressed) return;
+  const shell::WindowPtr window = find_main_window(app);
+  if (!window) return;
+
+  const bool visible = window->is_visible().value_or(false);
+  const bool focused = visible && window->is_focused().value_or(false);
+  const auto address = window->url();
+  const bool chamber = address && shows_chamber(*address);
+
+  switch (decide_hotkey(visible, focused, chamber)) {
+    case HotkeyMove::hide:
+      (void)window->hide();
+      break;
+    case HotkeyMove::bring_forward:
+      (void)window->show();
+      (void)window->unminimize();
+      (void)window->set_focus();
+      break;
+    case HotkeyMove::open_chamber:
+      open_at_path(app, "/sadhna-chamber");
+      break;
+  }
+}
+
+}  // namespace quellora::app

@@ -1,0 +1,82 @@
+#include "open_at_path.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config.hpp"
+#include "main_window.hpp"
+#include "url.hpp"
+
+namespace quellora::app {
+
+namespace {
+
+bool stays_plain(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '/' || c == '_' || c == '~';
+}
+
+// The built-in page's address is a constant; failing to read it is a build fault.
+const url::Url& builtin_page_url() {
+  static const url::Url page = [] {
+    auto parsed = url::parse(kBuiltinPage);
+    if (!parsed) {
+      std::fputs("static url\n", stderr);
+      std::_Exit(1);
+    }
+    return *parsed;
+  }();
+  return page;
+}
+
+bool shows_site_host(shell::Window& window) {
+  const auto address = window.url();
+  if (!address) return false;
+  const auto parsed = url::parse(*address);
+  return parsed && parsed->hostname() == site_host();
+}
+
+}  // namespace
+
+std::string go_encode(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (stays_plain(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string builtin_page_with_go(std::string_view path) {
+  const url::Url& page = builtin_page_url();
+  // The whole query is replaced; the encoded path holds only characters a query keeps as
+  // they are. (The built-in scheme is not a web scheme, so its origin() would be "null".)
+  return page.protocol() + "//" + page.host() + std::string(page.pathname()) +
+         "?go=" + go_encode(path);
+}
+
+void open_at_path(shell::Application& app, std::string_view path) {
+  const shell::WindowPtr window = find_main_window(app);
+  if (!window) return;
+  (void)window->show();
+  (void)window->unminimize();
+  (void)window->set_focus();
+
+  if (shows_site_host(*window)) {
+    if (const auto target = url::parse(std::string(site_origin()) + std::string(path))) {
+      (void)window->navigate(target->href());
+      return;
+    }
+  }
+  (void)window->navigate(builtin_page_with_go(path));
+}
+
+}  // namespace quellora::app

@@ -1,0 +1,21 @@
+#pragma once
+// What runs once when the event loop starts: the offline queue is loaded before any page can
+// ask for it, and the main window exists before the tray menu can act on it.
+
+#include <optional>
+#include <string>
+
+#include "shell/application.hpp"
+#include "shell/error.hpp"
+
+namespace quellora::app {
+
+// The stop text when the configuration has no window entry labelled "main".
+inline constexpr const char* kStopMainWindowConfig = "the main window config";
+
+// Loads the queue, creates the main window with its close rule, then sets up the tray.
+// Returns the first error. A configuration without the main window entry is not an error but
+// a stop: its text goes to `stop` and the hook fails with it.
+shell::Result<void> setup_hook(shell::Application& app, std::optional<std::string>& stop);
+
+}  // namespace quellora::app

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "build_config.hpp"
+#include "core_fixture.hpp"
+#include "lib/command_table.hpp"
+#include "shell/invoke_gate.hpp"
+
+namespace quellora::testing {
+namespace {
+
+const std::vector<std::string> kSix{"set_active_sadhaks",  "focus_shield",
+                                    "stash_offline_queue", "take_offline_queue",
+                                    "ack_offline_queue",   "google_sign_in_begin"};
+
+// Stand-ins for the six commands that only note that they were reached: this is about who
+// gets through the gate, not what the commands do.
+struct Gate {
+  Gate() {
+    for (const std::string& name : kSix)
+      table[name] = [this, name](shell::Application&, const shell::Json&) {
+        reached.push_back(name);
+        return shell::Result<shell::Json>(nullptr);
+      };
+  }
+  bool call(const std::string& command, std::optional<std::string> origin,
+            std::string method = "POST", std::string window = "main", std::string body = "{}") {
+    reached.clear();
+    const shell::InvokeRequest request{std::move(method), std::move(origin), std::move(window),
+                                       command, std::move(body)};
+    const bool ok = shell::invoke(host.app, table, request).has_value();
+    // A refused call never reaches a command.
+    EXPECT_EQ(reached.size(), ok ? 1u : 0u) << command;
+    return ok;
+  }
+
+  CoreHost host{/*with_window=*/false};
+  shell::CommandTable table;
+  std::vector<std::string> reached;
+};
+
+TEST(Permissions, BuiltinPagesMayCallAllSixSitePagesAllButStash) {
+  Gate gate;
+  for (const std::string& command : kSix) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(gate.call(command, "quellora://localhost"));
+    EXPECT_EQ(gate.call(command, site()), command != "stash_offline_queue");
+  }
+}
+
+TEST(Permissions, EveryOtherOriginAndWindowGetsNothing) {
+  const std::string host(app::site_host());
+  const std::pair<std::string, std::string> callers[] = {
+      {www(), "main"},
+      {"http://" + host, "main"},
+      {"https://" + host + ":8443", "main"},
+      {site("/"), "main"},  // not an origin
+      {"https://" + host + ".evil.example", "main"},
+      {"http://localhost", "main"},
+      {"ipc://localhost", "main"},
+      {"null", "main"},
+      {"quellora://localhost", "other"},
+      {site(), "other"},
+      {site(), ""},
+  };
+  Gate gate;
+  for (const auto& [origin, window] : callers)
+    for (const std::string& command : kSix)
+      EXPECT_FALSE(gate.call(command, origin, "POST", window)) << origin << " in " << window;
+}
+
+TEST(Permissions, OnlyAPostWithAnOriginIsAPageCall) {
+  Gate gate;
+  EXPECT_FALSE(gate.call("take_offline_queue", std::nullopt));
+  EXPECT_FALSE(gate.call("take_offline_queue", ""));
+  for (const char* method : {"GET", "HEAD", "OPTIONS", "PUT", "post"})
+    EXPECT_FALSE(gate.call("take_offline_queue", "quellora://localhost", method)) << method;
+}
+
+TEST(Permissions, UnknownNamesAndBadBodiesAreRejectedBeforeAnyCommand) {
+  Gate gate;
+  for (const char* name : {"Take_Offline_Queue", "take-offline-queue", "allow-take-offline-queue",
+                           "open_url", "notify", "register_hotkey", "plugin:opener|open_url", ""})
+    EXPECT_FALSE(gate.call(name, "quellora://localhost")) << name;
+  EXPECT_FALSE(gate.call("focus_shield", "quellora://localhost", "POST", "main", "{not json"));
+}
+
+TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
+  const shell::CommandTable table = app::host_commands();
+  CoreHost host_app(/*with_window=*/false);
+  const auto call = [&](const std::string& origin) {
+    return shell::invoke(host_app.app, table,
+                         {"POST", origin, "main", "test_echo", R"({"b":[1],"a":"x"})"});
+  };
+  if (app::build::kTestCommands) {
+    const auto echoed = call("quellora://localhost");
+    ASSERT_TRUE(echoed.has_value()) << echoed.error().message;
+    EXPECT_EQ(echoed->dump(), R"({"a":"x","b":[1]})");
+    EXPECT_FALSE(call(site()).has_value());
+  } else {
+    EXPECT_FALSE(table.contains("test_echo"));
+    EXPECT_FALSE(call("quellora://localhost").has_value());
+  }
+}
+
+TEST(Permissions, TheHostTableHoldsEveryGrantedCommandItServes) {
+  const shell::CommandTable table = app::host_commands();
+  for (const char* command : {"set_active_sadhaks", "focus_shield", "stash_offline_queue",
+                              "take_offline_queue", "ack_offline_queue"})
+    EXPECT_TRUE(table.contains(command)) << command;
+}
+
+}  // namespace
+}  // namespace quellora::testing

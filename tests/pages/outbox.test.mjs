@@ -278,7 +278,11 @@ test('prune: finished rows go after 30 days, waiting rows never', async () => {
       tx.oncomplete = resolve;
     };
   }), Object.values(rows));
-  await page.evaluate(() => window.VMRKChamber.flush());
+  // A flush called while the start-up flush still holds the lock is skipped: call again.
+  await until(async () => {
+    await page.evaluate(() => window.VMRKChamber.flush());
+    return (await outbox(page)).length < 4;
+  });
   const left = (await outbox(page)).map((r) => r.client_session_uuid).sort();
   assert.deepEqual(left, [rows.recent.client_session_uuid, rows.ancientPending.client_session_uuid].sort());
   await context.close();

@@ -1,0 +1,249 @@
+// The offline queue store: which records are kept, the file it writes, the load at startup
+// and its failures.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host_fixture.hpp"
+#include "lib/commands.hpp"
+#include "lib/queue_file.hpp"
+
+namespace quellora::testing {
+namespace {
+
+using shell::Json;
+
+Json record(std::string key, int user = 7) {
+  return {{"client_session_uuid", std::move(key)}, {"user_id", user}};
+}
+
+std::string uuid(int i) {
+  std::string digits = std::to_string(i);
+  return "00000000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+}
+
+std::string read(const std::filesystem::path& path) { return *app::read_whole_file(path); }
+
+void write(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+shell::Result<Json> stash(Host& host, Json sessions) {
+  return app::stash_offline_queue(host.app, {{"sessions", std::move(sessions)}});
+}
+shell::Result<Json> ack(Host& host, std::vector<std::string> ids) {
+  return app::ack_offline_queue(host.app, {{"ids", std::move(ids)}});
+}
+Json take(Host& host) { return *app::take_offline_queue(host.app, Json::object()); }
+
+Json records_from(int first, int count) {
+  Json list = Json::array();
+  for (int i = first; i < first + count; ++i) list.push_back(record(uuid(i)));
+  return list;
+}
+
+TEST(OfflineQueue, StashKeepsNewKeyedRecordsAndWritesTheWholeQueue) {
+  Host host;
+  const std::string key8 = "abcdefgh", key64(64, 'k');
+  Json sessions = Json::array({
+      Json::parse(R"({"user_id":1,"client_session_uuid":"first-key","note":"ä 🪔"})"),
+      record("first-key", 2),        // same key later in the same call
+      record("1234567"),             // 7 bytes
+      record(key8),                  // exactly 8 bytes
+      record(key64),                 // exactly 64 bytes
+      record(std::string(65, 'k')),  // 65 bytes
+      Json{{"client_session_uuid", 12345678}},
+      Json{{"user_id", 1}},
+      "not a record",
+      Json::array({record("in-an-array")}),
+  });
+  const auto held = stash(host, sessions);
+  ASSERT_TRUE(held) << held.error().message;
+  EXPECT_EQ(*held, 3);
+  // Members in byte order of their names, compact, UTF-8 written as itself.
+  EXPECT_EQ(read(host.queue_file()),
+            R"([{"client_session_uuid":"first-key","note":"ä 🪔","user_id":1},)"
+            R"({"client_session_uuid":"abcdefgh","user_id":7},)"
+            R"({"client_session_uuid":")" +
+                key64 + R"(","user_id":7}])");
+  EXPECT_FALSE(std::filesystem::exists(host.temp_file()));
+
+  // A key held from an earlier call is not added again; the file is rewritten all the same.
+  std::filesystem::remove(host.queue_file());
+  EXPECT_EQ(*stash(host, Json::array({record(key8, 99), record("FIRST-KEY")})), 4);
+  EXPECT_EQ(take(host).size(), 4u);
+  EXPECT_EQ(take(host)[3]["client_session_uuid"], "FIRST-KEY");
+  EXPECT_TRUE(std::filesystem::exists(host.queue_file()));
+}
+
+TEST(OfflineQueue, EmptyStashStillWritesTheFile) {
+  Host host;
+  EXPECT_EQ(*stash(host, Json::array()), 0);
+  EXPECT_EQ(read(host.queue_file()), "[]");
+}
+
+TEST(OfflineQueue, StopsAtFiveHundredRecords) {
+  Host host;
+  ASSERT_EQ(*stash(host, records_from(0, 499)), 499);
+  EXPECT_EQ(*stash(host, records_from(1000, 3)), 500);
+  const Json held = take(host);
+  EXPECT_EQ(held.back()["client_session_uuid"], uuid(1000));
+  EXPECT_EQ(*stash(host, records_from(2000, 1)), 500);
+}
+
+TEST(OfflineQueue, TakeCopiesWithoutRemoving) {
+  Host host;
+  ASSERT_TRUE(stash(host, records_from(0, 3)));
+  const Json first = take(host);
+  EXPECT_EQ(first, take(host));
+  EXPECT_EQ(first, records_from(0, 3));
+  EXPECT_EQ(app::take_offline_queue(host.app, Json::parse(R"({"sessions":[]})")).value(), first);
+}
+
+TEST(OfflineQueue, AcknowledgeRemovesNamedAndKeylessRecords) {
+  Host host;
+  write(host.queue_file(),
+        R"([{"client_session_uuid":"keyed-one"},"stray",{"client_session_uuid":"short"},)"
+        R"({"client_session_uuid":"keyed-two"},{"client_session_uuid":"keyed-one"}])");
+  app::load_offline_queue(host.app);
+  ASSERT_EQ(take(host).size(), 5u);
+
+  // An empty acknowledgement still drops every keyless record; duplicates from the file stay.
+  EXPECT_EQ(*ack(host, {}), 3);
+  EXPECT_EQ(read(host.queue_file()),
+            R"([{"client_session_uuid":"keyed-one"},{"client_session_uuid":"keyed-two"},)"
+            R"({"client_session_uuid":"keyed-one"}])");
+  // Keys compare byte for byte.
+  EXPECT_EQ(*ack(host, {"KEYED-ONE", "unknown-key"}), 3);
+  EXPECT_EQ(*ack(host, {"keyed-one"}), 1);
+  EXPECT_EQ(take(host), Json::parse(R"([{"client_session_uuid":"keyed-two"}])"));
+}
+
+TEST(OfflineQueue, LoadTakesAnArrayAsIs) {
+  Host host;
+  Json many = records_from(0, 600);
+  many.push_back(42);
+  write(host.queue_file(), " \n" + many.dump() + "\t\r\n");
+  app::load_offline_queue(host.app);
+  EXPECT_EQ(take(host), many);
+
+  // Over the limit: nothing new until acknowledgements bring the count below it.
+  EXPECT_EQ(*stash(host, records_from(5000, 1)), 601);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 101; ++i) ids.push_back(uuid(i));
+  EXPECT_EQ(*ack(host, ids), 499);  // the keyless 42 goes too
+  EXPECT_EQ(*stash(host, records_from(5000, 2)), 500);
+}
+
+TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
+  const std::string unusable[] = {
+      R"({"client_session_uuid":"abcdefgh"})",   // an object, not an array
+      R"([{"client_session_uuid":"abcdefgh"})",  // truncated
+      "\xEF\xBB\xBF[]",                          // byte order mark
+      "[\"\xC3\x28\"]",                          // invalid UTF-8 in a string
+      "[] []",                                   // two values
+      "",                                        // empty
+      "[1,] ",                                   // trailing comma
+  };
+  for (const std::string& bytes : unusable) {
+    SCOPED_TRACE(bytes);
+    Host host;
+    ASSERT_TRUE(stash(host, records_from(0, 1)));  // something in memory beforehand
+    write(host.queue_file(), bytes);
+    app::load_offline_queue(host.app);
+    EXPECT_EQ(take(host), Json::array());
+    EXPECT_EQ(read(host.queue_file()), bytes);
+
+    ASSERT_TRUE(stash(host, records_from(7, 1)));
+    EXPECT_EQ(read(host.queue_file()), records_from(7, 1).dump());
+  }
+}
+
+TEST(OfflineQueue, MissingFileOrFolderLoadsEmpty) {
+  Host host;
+  app::load_offline_queue(host.app);
+  EXPECT_EQ(take(host), Json::array());
+  host.app.fail("data_dir");
+  app::load_offline_queue(host.app);
+  EXPECT_EQ(take(host), Json::array());
+}
+
+TEST(OfflineQueue, RemovedDataFolderIsCreatedAgain) {
+  Host host;
+  ASSERT_TRUE(stash(host, records_from(0, 1)));
+  std::filesystem::remove_all(host.data);
+  EXPECT_EQ(*stash(host, records_from(1, 1)), 2);
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 2).dump());
+}
+
+TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
+  {
+    Host host;
+    host.app.fail("data_dir");
+    const auto stashed = stash(host, records_from(0, 2));
+    ASSERT_FALSE(stashed);
+    EXPECT_EQ(stashed.error().message, "no app data folder");
+    const auto acked = ack(host, {uuid(0)});
+    ASSERT_FALSE(acked);
+    EXPECT_EQ(acked.error().message, "no app data folder");
+    EXPECT_EQ(take(host), records_from(1, 1));
+    host.app.heal("data_dir");
+    EXPECT_EQ(*stash(host, Json::array()), 1);
+    EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
+  }
+  {  // the folder cannot be created: a file stands where a parent folder should be
+    Host host;
+    write(host.root / "blocker", "x");
+    shell::fake::FakeApplication app(shell::AppDefinition{},
+                                     std::make_shared<shell::fake::CallLog>(),
+                                     host.root / "blocker" / "data");
+    const auto held = app::stash_records(app, *host.queue, records_from(0, 1));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, "Not a directory (os error 20)");
+    EXPECT_EQ(take(host), records_from(0, 1));
+  }
+  {  // the temporary file cannot be opened for writing
+    Host host;
+    std::filesystem::create_directories(host.temp_file());
+    const auto held = stash(host, records_from(0, 1));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(take(host), records_from(0, 1));
+  }
+  {  // the rename fails: the temporary file stays, the old file is intact
+    Host host;
+    std::filesystem::create_directories(host.queue_file() / "occupied");
+    const auto held = stash(host, records_from(0, 1));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(read(host.temp_file()), records_from(0, 1).dump());
+    EXPECT_EQ(take(host), records_from(0, 1));
+  }
+}
+
+TEST(OfflineQueue, PoisonedLockRejectsEveryCommandAndLoadsNothing) {
+  Host host;
+  write(host.queue_file(), records_from(0, 2).dump());
+  poison(*host.queue);
+  for (const auto& result : {stash(host, records_from(5, 1)), ack(host, {}),
+                             app::take_offline_queue(host.app, Json::object())}) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "poisoned lock: another task failed inside");
+  }
+  app::load_offline_queue(host.app);  // must not throw, must not touch the file
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 2).dump());
+}
+
+TEST(OfflineQueue, MissingStateIsReported) {
+  shell::fake::FakeApplication app(shell::AppDefinition{}, std::make_shared<shell::fake::CallLog>(),
+                                   std::nullopt);
+  const auto result = app::take_offline_queue(app, Json::object());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "state not managed for field `state` on command `take_offline_queue`");
+}
+
+}  // namespace
+}  // namespace quellora::testing

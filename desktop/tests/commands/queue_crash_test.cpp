@@ -1,0 +1,136 @@
+// Kills a process at random moments while it writes the queue file: whatever moment the kill
+// lands on, the file parses and holds every change whose call had resolved.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "lib/offline_queue.hpp"
+#include "lib/queue_file.hpp"
+
+extern char** environ;
+
+namespace {
+
+using quellora::shell::Json;
+
+// Starts the driver, lets it run for `run_for`, kills it with SIGKILL and returns everything it
+// printed before dying.
+std::string run_and_kill(const std::filesystem::path& folder, long first,
+                         std::chrono::microseconds run_for) {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string first_text = std::to_string(first);
+  const std::string folder_text = folder.string();
+  char* argv[] = {const_cast<char*>(QUEUE_CRASH_DRIVER), const_cast<char*>(folder_text.c_str()),
+                  const_cast<char*>(first_text.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, QUEUE_CRASH_DRIVER, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) throw std::runtime_error("spawn");
+
+  std::string printed;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + run_for;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{out[0], POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;  // the driver finished on its own
+    printed.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    printed.append(buffer, static_cast<std::size_t>(got));
+  ::close(out[0]);
+  return printed;
+}
+
+TEST(QueueCrash, FileAlwaysParsesAndKeepsEveryResolvedChange) {
+  char pattern[] = "/tmp/quellora-crash-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = std::filesystem::path(pattern) / "org.vmrk.quellora";
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> micros(0, 120000);
+  std::set<std::string> kept;  // stashes that resolved in the last run
+  std::set<std::string> gone;  // acknowledgements that resolved
+  long changes = 0;
+  const int runs = 300;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string printed =
+        run_and_kill(folder, run * 1000L, std::chrono::microseconds(micros(random)));
+    // Each run acknowledges what it loaded: the last run's records are then in flight, on
+    // disk or not, until their "-" line arrives.
+    std::set<std::string> loaded;
+    bool acknowledging = false;
+    const std::set<std::string> before = std::exchange(kept, {});
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+      ASSERT_FALSE(line.empty());
+      const std::string key = line.substr(1);
+      switch (line[0]) {
+        case '=':
+          loaded.insert(key);
+          break;
+        case '.':
+          acknowledging = true;
+          for (const std::string& k : before) ASSERT_TRUE(loaded.contains(k)) << "not loaded " << k;
+          break;
+        case '-':
+          gone.insert(key);
+          ++changes;
+          break;
+        case '+':
+          kept.insert(key);
+          ++changes;
+          break;
+        default:
+          FAIL() << line;
+      }
+    }
+    if (!acknowledging) kept = before;  // killed before it could touch them
+
+    const auto bytes = quellora::app::read_whole_file(folder / quellora::app::kQueueFileName);
+    if (!bytes) {
+      ASSERT_TRUE(kept.empty());  // killed before its first write
+      continue;
+    }
+    const auto records = quellora::app::parse_queue_file(*bytes);
+    ASSERT_TRUE(records) << "unparsable file after a kill: " << *bytes;
+    std::set<std::string> on_disk;
+    for (const Json& record : *records) {
+      const auto key = quellora::app::record_key(record);
+      ASSERT_TRUE(key);
+      ASSERT_TRUE(on_disk.emplace(*key).second) << "duplicate " << *key;
+    }
+    for (const std::string& key : kept) ASSERT_TRUE(on_disk.contains(key)) << "lost " << key;
+    for (const std::string& key : on_disk) ASSERT_FALSE(gone.contains(key)) << "revived " << key;
+  }
+  std::filesystem::remove_all(pattern);
+  // Only that the runs did exercise the store.
+  RecordProperty("resolved_changes", std::to_string(changes));
+  EXPECT_GT(changes, runs);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// The tray's live count: the menu's first, disabled line shows how many people are meditating
+// on the site right now, as the site's pages report it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lib/guarded.hpp"
+#include "shell/application.hpp"
+#include "shell/tray.hpp"
+
+namespace quellora::tray {
+
+// Host-managed state, registered by the tray setup. The lock guards the last count shown
+// only; the count line's text is changed after it is released.
+struct TrayLiveCount {
+  explicit TrayLiveCount(shell::MenuItemPtr line) : count_line(std::move(line)) {}
+  shell::MenuItemPtr count_line;
+  app::Guarded<std::optional<std::uint32_t>> last_shown;
+};
+
+// "🟢 Active Sadhaks in Dhyan: connecting…" before any count, then the singular or plural form.
+std::string live_count_text(std::optional<std::uint32_t> count);
+
+// Shows `count` on the count line unless it is the count already shown. Never fails.
+void set_live_count(shell::Application& app, std::uint32_t count);
+
+}  // namespace quellora::tray

@@ -1,0 +1,94 @@
+#include "tray_menu.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "lib/open_at_path.hpp"
+#include "live_count.hpp"
+#include "reflections.hpp"
+#include "shell/url/url.hpp"
+
+namespace quellora::tray {
+
+namespace {
+
+using shell::MenuEntry;
+
+constexpr const char* kMainWindow = "main";
+constexpr const char* kToggleDrone = "window.VMRKChamber && window.VMRKChamber.toggleDrone()";
+
+std::vector<MenuEntry> menu_entries() {
+  const auto text = [](const char* id, std::string label, bool enabled = true) {
+    return MenuEntry{MenuEntry::Kind::text, id, std::move(label), enabled};
+  };
+  return {
+      text("count", live_count_text(std::nullopt), /*enabled=*/false),
+      text("start", "\U0001FA94 Start 60-Minute Sadhna"),
+      text("drone", "\U0001F3B5 Toggle 432 Hz Ambient Tanpura"),
+      text("bodh", "\U0001F4D6 Today's Zade Vevo"),
+      MenuEntry{MenuEntry::Kind::separator, "", "", true},
+      text("open", "Open Sanctuary Window"),
+      text("updates", "Check for Updates..."),
+      text("quit", "Quit Quellora"),
+  };
+}
+
+void toggle_drone(shell::Application& app) {
+  auto window = app.window(kMainWindow);
+  if (!window) {
+    app::open_at_path(app, "/sadhna-chamber");
+    return;
+  }
+  auto address = window->url();
+  if (!address || !shows_chamber(*address)) {
+    app::open_at_path(app, "/sadhna-chamber");
+    return;
+  }
+  window = app.window(kMainWindow);
+  if (!window) return;
+  // Brought to the front but deliberately not unminimised; every failure is ignored.
+  (void)window->show();
+  (void)window->set_focus();
+  (void)window->eval(kToggleDrone);
+}
+
+}  // namespace
+
+bool shows_chamber(std::string_view address) {
+  const auto parsed = url::parse(address);
+  if (!parsed) return false;
+  if (parsed->path().starts_with("/sadhna-chamber")) return true;
+  return parsed->query().value_or("").find("chamber") != std::string::npos;
+}
+
+shell::Result<void> setup(shell::Application& app) {
+  auto menu = app.create_menu(menu_entries());
+  if (!menu) return std::unexpected(menu.error());
+
+  if (auto icon = app.tray(kTrayId)) {
+    if (auto attached = icon->set_menu(*menu); !attached) return attached;
+    if (auto tooltip = icon->set_tooltip(kTooltip); !tooltip) return tooltip;
+  }
+
+  app.state().manage(std::make_shared<TrayLiveCount>((*menu)->item("count")));
+  return {};
+}
+
+void dispatch(shell::Application& app, std::string_view id) {
+  if (id == "start") {
+    app::open_at_path(app, "/sadhna-chamber?start=60");
+  } else if (id == "open") {
+    app::open_at_path(app, "/portal");
+  } else if (id == "drone") {
+    toggle_drone(app);
+  } else if (id == "bodh") {
+    show_todays_reflection(app);
+  } else if (id == "quit") {
+    // Without an event loop to take the request, leave at once with the same code.
+    if (!app.exit(0)) std::_Exit(0);
+  }
+  // "updates" starts the update check once that flow exists; "count" and others do nothing.
+}
+
+}  // namespace quellora::tray

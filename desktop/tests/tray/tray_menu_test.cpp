@@ -1,0 +1,255 @@
+// The tray menu: its entries, attaching it to the icon, the live count line and the clicks.
+
+#include <gtest/gtest.h>
+
+#include "lib/commands.hpp"
+#include "lib/guarded.hpp"
+#include "tray/live_count.hpp"
+#include "tray_fixture.hpp"
+
+namespace quellora::testing {
+namespace {
+
+using shell::Json;
+using shell::MenuEntry;
+
+constexpr const char* kConnecting = "🟢 Active Sadhaks in Dhyan: connecting…";
+
+TEST(LiveCountText, ThreeForms) {
+  EXPECT_EQ(tray::live_count_text(std::nullopt), kConnecting);
+  EXPECT_EQ(tray::live_count_text(std::nullopt).size(), 43u);
+  EXPECT_EQ(tray::live_count_text(1), "🟢 1 Active Sadhak in Dhyan");
+  EXPECT_EQ(tray::live_count_text(1).size(), 29u);
+  EXPECT_EQ(tray::live_count_text(0), "🟢 0 Active Sadhaks in Dhyan");
+  EXPECT_EQ(tray::live_count_text(2), "🟢 2 Active Sadhaks in Dhyan");
+  EXPECT_EQ(tray::live_count_text(4294967295u), "🟢 4294967295 Active Sadhaks in Dhyan");
+}
+
+TEST(TraySetup, BuildsTheMenuThenAttachesItThenRegistersTheCount) {
+  TrayHost host;
+  ASSERT_TRUE(tray::setup(host.app));
+  EXPECT_EQ(host.app.calls(),
+            (std::vector<std::string>{"app.create_menu", "tray.main.set_menu",
+                                      "tray.main.set_tooltip Quellora Vova-Radodev"}));
+
+  const auto menu = host.app.fake_tray("main")->menu();
+  ASSERT_TRUE(menu);
+  const std::vector<std::tuple<MenuEntry::Kind, std::string, std::string, bool>> expected = {
+      {MenuEntry::Kind::text, "count", kConnecting, false},
+      {MenuEntry::Kind::text, "start", "\U0001FA94 Start 60-Minute Sadhna", true},
+      {MenuEntry::Kind::text, "drone", "\U0001F3B5 Toggle 432 Hz Ambient Tanpura", true},
+      {MenuEntry::Kind::text, "bodh", "\U0001F4D6 Today's Zade Vevo", true},
+      {MenuEntry::Kind::separator, "", "", true},
+      {MenuEntry::Kind::text, "open", "Open Sanctuary Window", true},
+      {MenuEntry::Kind::text, "updates", "Check for Updates...", true},
+      {MenuEntry::Kind::text, "quit", "Quit Quellora", true},
+  };
+  ASSERT_EQ(menu->entries().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const MenuEntry& entry = menu->entries()[i];
+    EXPECT_EQ(entry.kind, std::get<0>(expected[i])) << i;
+    EXPECT_EQ(entry.id, std::get<1>(expected[i])) << i;
+    if (entry.kind == MenuEntry::Kind::text) {
+      EXPECT_EQ(entry.label, std::get<2>(expected[i])) << i;
+      EXPECT_EQ(entry.enabled, std::get<3>(expected[i])) << i;
+    }
+  }
+  const auto live = host.app.state().get<tray::TrayLiveCount>();
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->count_line, menu->item("count"));
+}
+
+TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
+  const struct {
+    const char* failing;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"create_menu", {"app.create_menu (failed)"}},
+      {"set_menu", {"app.create_menu", "tray.main.set_menu (failed)"}},
+      {"set_tooltip",
+       {"app.create_menu", "tray.main.set_menu",
+        "tray.main.set_tooltip Quellora Vova-Radodev (failed)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    TrayHost host;
+    if (std::string_view(c.failing) == "create_menu")
+      host.app.fail("create_menu", "menu refused");
+    else
+      host.app.fake_tray("main")->fail(c.failing, "menu refused");
+    const auto result = tray::setup(host.app);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "menu refused");
+    EXPECT_EQ(host.app.calls(), c.calls);
+    EXPECT_FALSE(host.app.state().get<tray::TrayLiveCount>());
+  }
+}
+
+TEST(TraySetup, WithoutTheIconTheCountIsStillRegistered) {
+  TrayHost host(/*with_tray=*/false);
+  ASSERT_TRUE(tray::setup(host.app));
+  EXPECT_EQ(host.app.calls(), std::vector<std::string>{"app.create_menu"});
+  ASSERT_TRUE(host.app.state().get<tray::TrayLiveCount>());
+  ASSERT_TRUE(app::set_active_sadhaks(host.app, {{"n", 3}}));
+  EXPECT_EQ(host.app.calls().back(), "menu.count.set_text 🟢 3 Active Sadhaks in Dhyan");
+}
+
+std::vector<std::string> count_line_changes(const TrayHost& host) {
+  std::vector<std::string> changes;
+  for (const auto& call : host.app.calls())
+    if (call.starts_with("menu.count.set_text ")) changes.push_back(call.substr(20));
+  return changes;
+}
+
+TEST(ActiveSadhaks, CountLineChangesOnlyWithTheCount) {
+  TrayHost host;
+  EXPECT_EQ(*app::set_active_sadhaks(host.app, {{"n", 4}}), Json(nullptr));  // before setup
+  ASSERT_TRUE(tray::setup(host.app));
+  host.app.clear_calls();
+
+  for (int n : {0, 0, 1, 1, 1, 27, 0})
+    EXPECT_EQ(*app::set_active_sadhaks(host.app, {{"n", n}}), Json(nullptr));
+  EXPECT_FALSE(app::set_active_sadhaks(host.app, Json::parse(R"({"n":12.5})")));
+  EXPECT_FALSE(app::set_active_sadhaks(host.app, Json::parse(R"({"n":-1})")));
+  EXPECT_EQ(count_line_changes(host),
+            (std::vector<std::string>{
+                "🟢 0 Active Sadhaks in Dhyan", "🟢 1 Active Sadhak in Dhyan",
+                "🟢 27 Active Sadhaks in Dhyan", "🟢 0 Active Sadhaks in Dhyan"}));
+  EXPECT_EQ(host.app.fake_tray("main")->tooltip(), "Quellora Vova-Radodev");
+}
+
+TEST(ActiveSadhaks, FailedTextChangeIsNotRetriedForTheSameCount) {
+  TrayHost host;
+  ASSERT_TRUE(tray::setup(host.app));
+  const auto line = host.app.fake_tray("main")->menu()->fake_item("count");
+  line->fail("set_text");
+  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 9}}));
+  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 9}}));
+  EXPECT_EQ(count_line_changes(host).size(), 1u);
+  EXPECT_EQ(line->text(), kConnecting);
+}
+
+TEST(ActiveSadhaks, UnusableLockStillSetsTheLineEveryTime) {
+  TrayHost host;
+  ASSERT_TRUE(tray::setup(host.app));
+  auto live = host.app.state().get<tray::TrayLiveCount>();
+  try {
+    auto held = live->last_shown.lock();
+    throw std::runtime_error("failure inside");
+  } catch (const std::runtime_error&) {
+  }
+  host.app.clear_calls();
+  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 5}}));
+  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 5}}));
+  EXPECT_EQ(count_line_changes(host).size(), 2u);
+}
+
+// What each click does to the main window, by the address it shows.
+TEST(TrayDispatch, DroneTogglesInPlaceOnlyWhereTheChamberIsShown) {
+  const struct {
+    const char* address;
+    bool toggles;
+  } cases[] = {
+      {"https://vmrk.example/sadhna-chamber", true},
+      {"https://vmrk.example/sadhna-chamber-archive?x=1", true},
+      {"quellora://localhost/index.html?go=/sadhna-chamber", true},
+      {"quellora://localhost/index.html?go=/sadhna-chamber%3Fstart%3D60#top", true},
+      {"https://vmrk.example/portal?view=chamber", true},
+      {"https://vmrk.example/portal", false},
+      {"https://vmrk.example/portal#chamber", false},
+      {"https://vmrk.example/Sadhna-Chamber", false},
+      {"quellora://localhost/index.html", false},
+      {"not a url", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    TrayHost host;
+    host.window()->set_url(c.address);
+    host.window()->set_minimized(true);
+    host.app.click_menu("drone");
+    const auto calls = host.app.calls();
+    if (c.toggles) {
+      EXPECT_EQ(calls, (std::vector<std::string>{"main.url", "main.show", "main.set_focus",
+                                                 "main.eval window.VMRKChamber && "
+                                                 "window.VMRKChamber.toggleDrone()"}));
+      EXPECT_EQ(host.window()->current_url(), c.address);
+      EXPECT_TRUE(host.window()->minimized());
+    } else {
+      EXPECT_TRUE(host.window()->evaluated().empty());
+      ASSERT_FALSE(calls.empty());
+      EXPECT_TRUE(calls.back().starts_with("main.navigate ")) << calls.back();
+      EXPECT_NE(calls.back().find("sadhna-chamber"), std::string::npos) << calls.back();
+    }
+  }
+}
+
+TEST(TrayDispatch, DroneFailuresAreIgnored) {
+  TrayHost host;
+  host.window()->set_url("https://vmrk.example/sadhna-chamber");
+  host.window()->fail("show");
+  host.window()->fail("set_focus");
+  host.window()->fail("eval");
+  host.app.click_menu("drone");
+  EXPECT_EQ(host.app.calls().size(), 4u);
+  EXPECT_TRUE(host.app.calls().back().starts_with("main.eval "));
+
+  TrayHost unreadable;
+  unreadable.window()->fail("url");
+  unreadable.app.click_menu("drone");
+  EXPECT_TRUE(unreadable.window()->evaluated().empty());
+  EXPECT_TRUE(unreadable.app.calls().back().ends_with("?go=/sadhna-chamber"))
+      << unreadable.app.calls().back();
+
+  TrayHost windowless(/*with_tray=*/true, /*with_window=*/false);
+  windowless.app.click_menu("drone");
+  windowless.app.click_menu("start");
+  windowless.app.click_menu("open");
+  EXPECT_TRUE(windowless.app.calls().empty());
+}
+
+TEST(TrayDispatch, StartAndOpenGoThroughTheBuiltInPage) {
+  TrayHost host;
+  host.app.click_menu("start");
+  EXPECT_TRUE(host.app.calls().back().ends_with("/index.html?go=/sadhna-chamber%3Fstart%3D60"))
+      << host.app.calls().back();
+  host.app.click_menu("open");
+  EXPECT_TRUE(host.app.calls().back().ends_with("/index.html?go=/portal"))
+      << host.app.calls().back();
+}
+
+TEST(TrayDispatch, QuietIdsDoNothing) {
+  TrayHost host;
+  for (const char* id : {"count", "updates", "Quit", "", "quit "}) host.app.click_menu(id);
+  EXPECT_TRUE(host.app.calls().empty());
+  EXPECT_FALSE(host.app.exit_code());
+}
+
+TEST(TrayDispatch, QuitExitsWithZero) {
+  TrayHost host;
+  host.app.click_menu("quit");
+  EXPECT_EQ(host.app.exit_code(), 0);
+}
+
+TEST(TrayDispatchDeathTest, QuitLeavesAtOnceWhenTheLoopCannotTakeTheRequest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TrayHost host;
+        host.app.fail("exit");
+        host.app.click_menu("quit");
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TrayDispatch, BodhShowsTheReflectionEvenUnderTheShield) {
+  TrayHost host;
+  ASSERT_TRUE(app::focus_shield(host.app, {{"on", true}}));
+  host.app.clear_calls();
+  host.app.click_menu("bodh");
+  ASSERT_EQ(host.app.calls().size(), 1u);
+  EXPECT_TRUE(host.app.calls()[0].starts_with("notify \U0001F4D6 Today's Zade Vevo \u00B7 "));
+}
+
+}  // namespace
+}  // namespace quellora::testing

@@ -61,14 +61,13 @@ test('data-aura-state by renderer, switch and motion preference', async () => {
       });
       assert.ok(first, `${c.name}: the canvas is the figure's first child`);
     }
-    const t0 = await transform(page);
-    await wait(250);
-    const t1 = await transform(page);
     if (c.want === 'static') {
-      assert.equal(t1, '', `${c.name}: no float`);
+      await wait(400);
+      assert.equal(await transform(page), '', `${c.name}: no float`);
       assert.equal((await draws(page)).strips, c.canvas, `${c.name}: one still frame`);
     } else {
-      assert.notEqual(t0, t1, `${c.name}: the emblem floats`);
+      const t0 = await transform(page);
+      const t1 = await until(async () => { const t = await transform(page); return t !== t0 && t; });
       // The float is written with 2 decimals and the angles with 3 (the browser drops trailing zeros).
       assert.match(t1, /^translate3d\(0px, -?\d+(\.\d{1,2})?px, 0px\) rotateX\(-?\d+(\.\d{1,3})?deg\) rotateY\(-?\d+(\.\d{1,3})?deg\)$/);
     }
@@ -129,7 +128,7 @@ test('no frames off screen (beyond 80 px) or in a hidden page; back in view, the
 
   await page.evaluate(() => window.scrollTo(0, 0));
   await scrollFigureOut(200);
-  await wait(200);
+  await wait(500); // the intersection report arrives with a later frame
   assert.equal(await drawsOver(page, 500), 0, 'no frame 200 px out of view');
   const transformOff = await transform(page);
   await wait(200);
@@ -212,7 +211,6 @@ test('a lost context removes the light; the emblem keeps floating', async () => 
   await until(async () => (await state(page)) === 'no-webgl');
   assert.equal(await canvases(page), 0);
   const t0 = await transform(page);
-  await wait(250);
-  assert.notEqual(await transform(page), t0);
+  await until(async () => (await transform(page)) !== t0);
   await page.context().close();
 });

@@ -208,6 +208,9 @@
     var zone = figure.closest("[data-divine-zone]") || figure;
     var light = setUpLight(figure);
     var buffer = { width: 0, height: 0, ratio: 0 };
+    // The figure's height, kept from the last sizing: reading it in every
+    // frame would force a style and layout pass right after the last write.
+    var figureHeight = 0;
 
     function setState() {
       figure.setAttribute("data-aura-state", reduced ? "static" : light ? "ready" : "no-webgl");
@@ -220,8 +223,9 @@
     // Returns whether the drawing buffer's size or pixel ratio changed.
     function size() {
       var ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
+      figureHeight = figure.clientHeight;
       var width = Math.max(1, Math.round(figure.clientWidth * ratio));
-      var height = Math.max(1, Math.round(figure.clientHeight * ratio));
+      var height = Math.max(1, Math.round(figureHeight * ratio));
       if (width === buffer.width && height === buffer.height && ratio === buffer.ratio) return false;
       buffer.width = width;
       buffer.height = height;
@@ -270,7 +274,7 @@
       var t = reduced ? STILL_T : (performance.now() - start) / 1000;
       advanceSpring();
       if (!reduced && body) {
-        var lift = Math.sin(1.1 * t) * Math.min(FLOAT_MAX_PX, (figure.clientHeight || FALLBACK_HEIGHT) * FLOAT_SHARE);
+        var lift = Math.sin(1.1 * t) * Math.min(FLOAT_MAX_PX, (figureHeight || FALLBACK_HEIGHT) * FLOAT_SHARE);
         body.style.transform = "translate3d(0px, " + lift.toFixed(2) + "px, 0px) rotateX(" +
           tilt.x.toFixed(3) + "deg) rotateY(" + tilt.y.toFixed(3) + "deg)";
       }

@@ -163,6 +163,14 @@ test('chamber colours, boxes and buttons', async () => {
   });
   assert.deepEqual(net, ['rgb(217, 207, 194)', 'rgb(134, 239, 172)']);
 
+  // Pressed ghost button: glow border and an inner glow ring; primary on hover: glow ground.
+  await page.evaluate(() => document.querySelector('[data-chamber-drone]').setAttribute('aria-pressed', 'true'));
+  assert.deepEqual(await computed(page, '[data-chamber-drone]', ['border-top-color', 'box-shadow']),
+    { 'border-top-color': 'rgb(252, 211, 77)', 'box-shadow': 'rgb(252, 211, 77) 0px 0px 0px 1px inset' });
+  await page.hover('[data-chamber-begin]');
+  assert.equal((await computed(page, '[data-chamber-begin]', ['background-color']))['background-color'], 'rgb(252, 211, 77)');
+  await page.mouse.move(0, 0);
+
   // Focus by keyboard: a 3px glow ring, 3px apart.
   for (let i = 0; i < 12; i += 1) {
     await page.keyboard.press('Tab');

@@ -13,6 +13,9 @@
 #include "shell/gtk/memory_tray.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/schemes.hpp"
+#ifdef QUELLORA_SNI_TRAY
+#include "shell/gtk/sni_tray.hpp"
+#endif
 #include "shell/gtk/web_window.hpp"
 #include "shell/gtk/x11_hotkeys.hpp"
 
@@ -90,9 +93,26 @@ Result<void> HostApplication::build() {
 
   if (auto web = create_web_context(); !web) return web;
 
-  for (const TrayConfig& tray : definition_.config.trays)
-    trays_.emplace(tray.id, std::make_shared<MemoryTray>(tray.id));
+  for (const TrayConfig& tray : definition_.config.trays) trays_.emplace(tray.id, make_tray(tray));
   return {};
+}
+
+TrayPtr HostApplication::make_tray(const TrayConfig& config) {
+#ifdef QUELLORA_SNI_TRAY
+  if (!session_bus_)
+    session_bus_ =
+        GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (session_bus_) {
+    std::string icon;
+    if (definition_.assets)
+      if (auto png = definition_.assets(config.icon_path)) icon = std::move(png->bytes);
+    auto tray = make_sni_tray(session_bus_.get(), config, std::move(icon),
+                              [this](std::string_view id) { dispatch_menu_event(id); });
+    if (tray) return *tray;
+  }
+#endif
+  // No session bus (or no tray implementation): the icon exists only in memory.
+  return std::make_shared<MemoryTray>(config.id);
 }
 
 Result<void> HostApplication::create_web_context() {
@@ -190,6 +210,9 @@ TrayPtr HostApplication::tray(std::string_view id) {
 }
 
 Result<MenuPtr> HostApplication::create_menu(const std::vector<MenuEntry>& entries) {
+#ifdef QUELLORA_SNI_TRAY
+  if (session_bus_) return make_dbus_menu(entries);
+#endif
   return MenuPtr(std::make_shared<MemoryMenu>(entries));
 }
 

@@ -63,6 +63,7 @@ class HostApplication final : public Application {
  private:
   void attach(ServiceKind kind);
   Result<void> create_web_context();
+  TrayPtr make_tray(const TrayConfig& config);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer);
 
@@ -74,6 +75,7 @@ class HostApplication final : public Application {
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<LaunchAtLogin> launch_at_login_;
   std::unique_ptr<X11Hotkeys> hotkeys_;
+  GRef<GDBusConnection> session_bus_;
   GRef<WebKitWebsiteDataManager> data_manager_;
   GRef<WebKitWebContext> web_context_;
   GRef<WebKitSettings> web_settings_;

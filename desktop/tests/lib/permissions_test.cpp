@@ -54,8 +54,8 @@ TEST(Permissions, EveryOtherOriginAndWindowGetsNothing) {
   const std::pair<std::string, std::string> callers[] = {
       {www(), "main"},
       {"http://" + host, "main"},
-      {"https://" + host + ":8443", "main"},
-      {site("/"), "main"},  // not an origin
+      {"https://" + host + ":1", "main"},  // another port than the site's
+      {site("/"), "main"},                 // not an origin
       {"https://" + host + ".evil.example", "main"},
       {"http://localhost", "main"},
       {"ipc://localhost", "main"},

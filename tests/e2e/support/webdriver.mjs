@@ -1,6 +1,7 @@
 // A small W3C WebDriver client for WebKitWebDriver, which starts the real program (an
 // automation build) and drives its main window.
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import { PROGRAM, sleep, waitFor } from './desktop.mjs';
 
@@ -13,6 +14,30 @@ function freePort() {
     });
     server.on('error', reject);
   });
+}
+
+// Every process below `pid`: the driver starts the program, which starts the engine's.
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const found = [];
+  const todo = [...(children.get(pid) || [])];
+  while (todo.length) {
+    const next = todo.pop();
+    found.push(next);
+    todo.push(...(children.get(next) || []));
+  }
+  return found;
 }
 
 export class Driver {
@@ -83,12 +108,22 @@ export class Driver {
     `, [command, args]);
   }
 
+  // The program lives on when its session ends (closing only hides), so it is ended here,
+  // the way a logout would end it.
   async stop() {
+    const programs = descendants(this.child.pid);
     if (this.session) {
       await this.#request('DELETE', `/session/${this.session}`).catch(() => {});
       this.session = null;
     }
+    for (const pid of programs) {
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch {
+        // already gone
+      }
+    }
     this.child.kill('SIGTERM');
-    await sleep(100);
+    await sleep(300);
   }
 }

@@ -58,6 +58,18 @@ describe('pages in the main window', { skip }, () => {
     assert.equal(await driver.url(), BUILTIN_PAGE);
   });
 
+  test('zoom keys and ctrl+wheel leave the page at its size', async () => {
+    const width = await driver.execute('return window.innerWidth;');
+    const [windowId] = await desktop.windows('Quellora');
+    await desktop.xdotool('windowactivate', '--sync', windowId);
+    await desktop.xdotool('mousemove', '--window', windowId, 600, 400);
+    await desktop.xdotool('key', 'ctrl+plus', 'ctrl+equal', 'ctrl+minus');
+    await desktop.xdotool('keydown', 'ctrl', 'click', '4', 'click', '4', 'keyup', 'ctrl');
+    await sleep(500);
+    assert.equal(await driver.execute('return window.innerWidth;'), width);
+    assert.equal(width, 1200);
+  });
+
   describe('a page of another origin', {
     skip: new URL(features.siteOrigin || 'https://x').hostname !== '127.0.0.1'
       && 'needs a build with --site-origin https://127.0.0.1:<port>',

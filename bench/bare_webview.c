@@ -1,11 +1,40 @@
-/* The peer of the startup benchmark: the least a program needs to show a page with
- * WebKitGTK, every engine setting left at its default. Usage: bare_webview URL */
+/* The peer of the startup benchmark: the least a program needs to show the built-in page
+ * with WebKitGTK, every engine setting left at its default. It serves the rendered assets of
+ * a folder under the same origin the program uses (quellora://localhost), so the page runs
+ * exactly as it does in the program. Usage: bare_webview ASSET_FOLDER */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+static void serve(WebKitURISchemeRequest* request, gpointer folder) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  char* file_name = g_build_filename(folder, path, NULL);
+  GFile* file = g_file_new_for_path(file_name);
+  GError* error = NULL;
+  GFileInputStream* stream = g_file_read(file, NULL, &error);
+  if (stream) {
+    char* type = g_content_type_guess(file_name, NULL, 0, NULL);
+    char* mime = g_content_type_get_mime_type(type);
+    webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), -1, mime);
+    g_free(mime);
+    g_free(type);
+    g_object_unref(stream);
+  } else {
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+  g_object_unref(file);
+  g_free(file_name);
+}
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(context, "quellora", serve, argv[1], NULL);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "quellora");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "quellora");
+
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bare");
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
@@ -13,7 +42,7 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "quellora://localhost/index.html");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

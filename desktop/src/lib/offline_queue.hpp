@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +18,17 @@ namespace quellora::app {
 
 inline constexpr std::size_t kQueueLimit = 500;
 
+// One held record with its compact JSON text, made once when the record arrives: every write
+// of the queue file then only joins texts instead of serialising the whole queue again.
+struct QueuedRecord {
+  explicit QueuedRecord(shell::Json record);
+  shell::Json value;
+  std::string text;
+};
+
 // Host-managed state: the ordered records, oldest first, under one lock that is also held
 // across every write of the queue file.
-class OfflineQueue : public Guarded<std::vector<shell::Json>> {};
+class OfflineQueue : public Guarded<std::vector<QueuedRecord>> {};
 
 // The record's key: its client_session_uuid when that is a string of 8 to 64 bytes.
 std::optional<std::string_view> record_key(const shell::Json& record);

@@ -64,13 +64,17 @@ int fsync_retrying(int fd) {
 
 }  // namespace
 
+std::string serialize_record(const Json& record) {
+  // Strings reaching the queue are checked to be UTF-8 when they arrive, so the strict handler
+  // never meets an invalid one.
+  return record.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
+}
+
 std::string serialize_queue(const std::vector<Json>& records) {
   std::string out = "[";
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (i != 0) out += ',';
-    // Strings reaching the queue are checked to be UTF-8 when they arrive, so the strict
-    // handler never meets an invalid one.
-    out += records[i].dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
+    out += serialize_record(records[i]);
   }
   out += ']';
   return out;

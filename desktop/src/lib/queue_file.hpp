@@ -15,6 +15,9 @@ namespace quellora::app {
 inline constexpr const char* kQueueFileName = "offline_sadhna_queue.json";
 inline constexpr const char* kQueueTempFileName = "offline_sadhna_queue.json.tmp";
 
+// One record as compact JSON, UTF-8 written as itself.
+std::string serialize_record(const shell::Json& record);
+
 // The whole queue as one compact JSON array, UTF-8 written as itself.
 std::string serialize_queue(const std::vector<shell::Json>& records);
 

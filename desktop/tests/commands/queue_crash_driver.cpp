@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> loaded;
   if (auto records = queue.lock()) {
-    for (const Json& record : **records)
-      if (auto key = quellora::app::record_key(record)) loaded.emplace_back(*key);
+    for (const auto& record : **records)
+      if (auto key = quellora::app::record_key(record.value)) loaded.emplace_back(*key);
   }
   for (const std::string& key : loaded) report('=', key);
   report('.', "");

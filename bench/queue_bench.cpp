@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> ack_ids{"8f14e45f-ceea-4e1a-9e3b-000000100000"};
 
     std::vector<double> stash, stash_floor, ack, ack_floor, take;
+    // Steady state, as in use: each stash grows the queue by one and the acknowledgement
+    // brings it back.
+    **queue.lock() = std::vector<quellora::app::QueuedRecord>(base.begin(), base.end());
     for (int i = 0; i < iterations; ++i) {
-      **queue.lock() = std::vector<quellora::app::QueuedRecord>(base.begin(), base.end());
       auto t0 = Clock::now();
       if (!quellora::app::stash_records(app, queue, one)) return 1;
       auto t1 = Clock::now();

@@ -4,12 +4,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/origins.hpp"
+
 namespace quellora::shell::gtk {
 
 class HostApplication;
 
-inline constexpr const char* kAssetScheme = "quellora";
-inline constexpr const char* kChannelScheme = "ipc";
+// Both views are of string literals, so .data() is a C string.
+inline constexpr const char* kAssetScheme = kBuiltinScheme.data();
+inline constexpr const char* kChannelScheme = kIpcScheme.data();
 
 // Registers both schemes on `context`, secure and CORS-enabled.
 void register_schemes(WebKitWebContext* context, HostApplication& app);

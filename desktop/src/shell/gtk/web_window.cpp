@@ -10,11 +10,11 @@
 #include "shell/gtk/guarded_callback.hpp"
 #include "shell/gtk/host_application.hpp"
 #include "shell/gtk/shell_bridge.hpp"
+#include "shell/origins.hpp"
 
 namespace quellora::shell::gtk {
 namespace {
 
-constexpr const char* kBuiltinOrigin = "quellora://localhost/";
 constexpr const char* kIconPaths[] = {"icons/icon-32.png", "icons/128x128.png",
                                       "icons/128x128@2x.png"};
 
@@ -162,7 +162,7 @@ Result<void> WebWindow::build(HostApplication& app) {
   if (!automated) {
     const std::string start = config.url.find("://") != std::string::npos
                                   ? config.url
-                                  : std::string(kBuiltinOrigin) + config.url;
+                                  : std::string(shell::kBuiltinOrigin) + "/" + config.url;
     webkit_web_view_load_uri(view_.get(), start.c_str());
   }
   return {};

@@ -8,7 +8,9 @@ export const PAGE_POLICY = [
   "style-src 'self' 'unsafe-inline'",
   "img-src 'self' data:",
   "media-src 'self' blob:",
-  "connect-src 'self'",
+  // The desktop app's host bridge posts to its own scheme: the chamber page takes over the
+  // sittings the app kept offline through it.
+  "connect-src 'self' ipc://localhost",
   "object-src 'none'",
   "base-uri 'none'",
   "form-action 'self'",

@@ -153,13 +153,14 @@ describe('the built-in page in the real program, against the reference site', { 
     // Once a member signs in, the next flush credits the sitting to the account.
     const cookie = await site.control.signIn('Mira');
     await addCookie(driver, cookie);
-    await driver.executeAsync(`
-      const done = arguments[arguments.length - 1];
-      window.VMRKChamber.flush().then(() => done(), () => done());`);
+    // A flush still running from the page's start returns at once: ask again until one sends.
     const credits = await waitFor('the credit', async () => {
+      await driver.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        window.VMRKChamber.flush().then(() => done(), () => done());`);
       const all = await site.control.credits();
       return all.length > 0 && all;
-    });
+    }, { interval: 500 });
     assert.deepEqual(credits.map((c) => [c.client_session_uuid, c.member_id, c.duration_minutes, c.client]),
       [[uuid, cookie.member.id, 1, 'desktop']]);
   });

@@ -38,6 +38,9 @@ describe('web data store', { skip }, () => {
         tx.onerror = () => done('write failed');
       };`);
     assert.equal(written, 'ok');
+    // The engine commits localStorage to disk in batches shortly after a write; ending the
+    // session kills its processes at once, so give the batch time to land first.
+    await new Promise((resolve) => setTimeout(resolve, 2500));
     await first.stop();
 
     const second = await Driver.start(desktop);

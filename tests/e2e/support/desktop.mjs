@@ -119,7 +119,8 @@ export class Desktop {
     const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env: this.env });
     this.#children.push(wm);
     await waitFor('the window manager', async () =>
-      (await this.exec('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'));
+      (await this.exec('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'),
+    { timeout: 60000 });
   }
 
   async exec(command, args, options = {}) {
@@ -227,7 +228,7 @@ export class Desktop {
     for (const child of this.#children.reverse()) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
     }
-    if (this.home) await rm(this.home, { recursive: true, force: true });
+    if (this.home) await rm(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 

@@ -125,11 +125,13 @@ export class TrayClient {
   }
 }
 
-// The tray item that the program registered with the watcher.
-export async function registeredTray(desktop, watcher, { pid, timeout = 15000 } = {}) {
+// The tray item that the program registered with the watcher: the one of process `pid`, or the
+// first whose service is not in `known`.
+export async function registeredTray(desktop, watcher, { pid, known = [], timeout = 15000 } = {}) {
   const record = await waitFor('the tray item to register', async () => {
     const all = await watcher.records();
-    return all.find((r) => pid === undefined || r.service.includes(`-${pid}-`));
+    return all.find((r) => (pid === undefined || r.service.includes(`-${pid}-`))
+      && !known.includes(r.service));
   }, { timeout });
   return new TrayClient(desktop, record.service);
 }

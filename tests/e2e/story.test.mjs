@@ -163,15 +163,14 @@ describe('one sitting from the tray while the site is down', { skip }, () => {
     await driver.navigate(site.origin + '/portal');
     const record = { client_session_uuid: '3f0c6a8e-2b1d-4c5e-9a7f-0123456789ab', duration_minutes: 5 };
     const stash = await driver.invoke('stash_offline_queue', { sessions: [record] });
-    assert.ok('error' in stash, `stash answered ${JSON.stringify(stash)}`);
+    assert.deepEqual(stash, { error: 'stash_offline_queue not allowed on this page' });
     assert.equal(await queueText(), '[]');
     assert.deepEqual(await driver.invoke('take_offline_queue', {}), { ok: [] });
 
     await driver.navigate(`https://www.${new URL(site.origin).hostname}/`);
     assert.equal(new URL(await driver.url()).hostname, `www.${new URL(site.origin).hostname}`);
     for (const [command, args] of [['set_active_sadhaks', { n: 3 }], ['take_offline_queue', {}]]) {
-      const answer = await driver.invoke(command, args);
-      assert.ok('error' in answer, `${command} answered ${JSON.stringify(answer)}`);
+      assert.deepEqual(await driver.invoke(command, args), { error: `${command} not allowed on this page` });
     }
     await sleep(500);
     assert.notEqual(await tray.countLine(), '🟢 3 Active Sadhaks in Dhyan');

@@ -78,5 +78,13 @@ describe('main window', { skip: !features.program && 'no built program' }, () =>
     // The hotkey is already held by the first process: the second still runs.
     assert.equal(second.exited, null, second.output);
     assert.equal(app.exited, null, app.output);
+
+    // Another window has the focus while the first one shows the chamber: the hotkey brings
+    // the chamber's window to the front instead of hiding it.
+    await desktop.xdotool('windowactivate', '--sync', secondWindow);
+    await desktop.xdotool('key', 'ctrl+shift+s');
+    await waitFor('the chamber window to come to the front', async () =>
+      (await desktop.activeWindow()) === Number(windowId));
+    assert.deepEqual(await desktop.windows('Quellora', { pid: app.child.pid }), [windowId]);
   });
 });

@@ -13,6 +13,8 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+from bus_service import serve  # noqa: E402
+
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
 XML = """
@@ -80,18 +82,7 @@ def main():
         else:
             invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
 
-    def on_bus(connection, name):
-        connection.register_object(PATH, info, on_call, None, None)
-
-    def on_name(connection, name):
-        print("ready", flush=True)
-
-    def on_lost(connection, name):
-        sys.exit(1)
-
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE,
-                     on_bus, on_name, on_lost)
-    GLib.MainLoop().run()
+    serve(NAME, PATH, info, on_call)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,14 @@
 // The program: the GTK backend, the built-in assets, and the host's startup.
+#include <iostream>
+
+#include "command_line.hpp"
 #include "embedded_assets.hpp"
 #include "lib/startup.hpp"
 #include "shell/gtk/gtk_backend.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto status = quellora::command_line::handle(argc, argv, std::cout, std::cerr))
+    return *status;
   quellora::shell::gtk::GtkBackend backend;
   return quellora::app::run(backend, quellora::embedded_assets());
 }

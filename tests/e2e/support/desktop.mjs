@@ -132,9 +132,10 @@ export class Desktop {
     return this.exec('xdotool', args.map(String));
   }
 
-  // Starts the program; `env` adds to the desktop's environment.
-  launch({ env = {}, args = [] } = {}) {
-    const child = spawn(PROGRAM, args, { env: { ...this.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  // Starts the program (the built one unless `program` names another); `env` adds to the
+  // desktop's environment.
+  launch({ env = {}, args = [], program = PROGRAM } = {}) {
+    const child = spawn(program, args, { env: { ...this.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     const app = { child, output: '', exited: null };
     child.stdout.on('data', (c) => { app.output += c; });
     child.stderr.on('data', (c) => { app.output += c; });

@@ -41,8 +41,9 @@ function descendants(pid) {
 }
 
 export class Driver {
-  // Starts WebKitWebDriver on the desktop and opens a session with the program.
-  static async start(desktop) {
+  // Starts WebKitWebDriver on the desktop and opens a session with the program (the built one
+  // unless `program` names another), giving up after `sessionTimeout` ms when that is set.
+  static async start(desktop, { program = PROGRAM, sessionTimeout } = {}) {
     const port = await freePort();
     const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'],
       { env: desktop.env, stdio: 'ignore' });
@@ -50,8 +51,8 @@ export class Driver {
     try {
       await waitFor('WebKitWebDriver', () => driver.#request('GET', '/status').then(() => true));
       const session = await driver.#request('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAM, args: [] } } },
-      });
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
+      }, sessionTimeout ? AbortSignal.timeout(sessionTimeout) : undefined);
       driver.session = session.sessionId;
     } catch (e) {
       await driver.stop();
@@ -65,9 +66,10 @@ export class Driver {
     this.base = base;
   }
 
-  async #request(method, path, body) {
+  async #request(method, path, body, signal) {
     const response = await fetch(this.base + path, {
       method,
+      signal,
       headers: body ? { 'content-type': 'application/json' } : {},
       body: body ? JSON.stringify(body) : undefined,
     });

@@ -22,7 +22,12 @@ class GtkRuntime final : public Runtime {
 Result<std::unique_ptr<Runtime>> GtkBackend::build(AppDefinition definition) {
   // Global hotkeys and the focus query speak X11.
   gdk_set_allowed_backends("x11");
+  // The app id names the window's class (X11) and app id (Wayland), so the desktop matches
+  // the window with the menu entry of the same name.
+  const std::string& app_id = definition.config.identity.identifier;
+  if (!app_id.empty()) g_set_prgname(app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  if (!app_id.empty()) gdk_set_program_class(app_id.c_str());
   auto app = std::make_unique<HostApplication>(std::move(definition));
   if (auto built = app->build(); !built) return std::unexpected(built.error());
   return std::unique_ptr<Runtime>(std::make_unique<GtkRuntime>(std::move(app)));

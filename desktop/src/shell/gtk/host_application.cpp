@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/gio_opener.hpp"
 #include "shell/gtk/guarded_callback.hpp"
 #include "shell/gtk/launch_at_login.hpp"
@@ -108,7 +109,10 @@ TrayPtr HostApplication::make_tray(const TrayConfig& config) {
       if (auto png = definition_.assets(config.icon_path)) icon = std::move(png->bytes);
     auto tray = make_sni_tray(session_bus_.get(), config, std::move(icon),
                               [this](std::string_view id) { dispatch_menu_event(id); });
-    if (tray) return *tray;
+    if (tray) {
+      (*tray)->set_icon_name(theme_icon_name(definition_.config.identity.identifier));
+      return *tray;
+    }
   }
 #endif
   // No session bus (or no tray implementation): the icon exists only in memory.

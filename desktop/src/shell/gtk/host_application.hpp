@@ -50,6 +50,7 @@ class HostApplication final : public Application {
   // For the backend's own parts.
   const std::vector<ServiceKind>& attached_services() const { return attached_; }
   const AssetResolver& assets() const { return definition_.assets; }
+  const Identity& identity() const { return definition_.config.identity; }
   const CommandTable& commands() const { return definition_.commands; }
   WebKitWebContext* web_context() const { return web_context_.get(); }
   WebKitSettings* web_settings() const { return web_settings_.get(); }

@@ -480,8 +480,9 @@ GVariant* SniTray::property(const char* name) const {
   if (n == "IconPixmap") return pixmaps();
   if (n == "OverlayIconPixmap" || n == "AttentionIconPixmap")
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
-  if (n == "IconThemePath" || n == "IconName" || n == "OverlayIconName" ||
-      n == "AttentionIconName" || n == "AttentionMovieName")
+  if (n == "IconName") return g_variant_new_string(icon_name_.c_str());
+  if (n == "IconThemePath" || n == "OverlayIconName" || n == "AttentionIconName" ||
+      n == "AttentionMovieName")
     return g_variant_new_string("");
   if (n == "ToolTip") return g_variant_new("(s@a(iiay)ss)", "", pixmaps(), tooltip_.c_str(), "");
   if (n == "ItemIsMenu") return g_variant_new_boolean(TRUE);

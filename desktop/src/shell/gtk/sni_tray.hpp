@@ -49,6 +49,9 @@ class SniTray final : public Tray {
   Result<void> set_menu(MenuPtr menu) override;
   Result<void> set_tooltip(std::string_view text) override;
 
+  // Names the icon in the desktop's icon theme; hosts prefer it to the pixmap ("": none).
+  void set_icon_name(std::string name) { icon_name_ = std::move(name); }
+
   // The bus name the item is served under.
   const std::string& bus_name() const { return bus_name_; }
 
@@ -74,6 +77,7 @@ class SniTray final : public Tray {
   std::string id_;
   std::string title_;
   std::string tooltip_;
+  std::string icon_name_;
   std::string bus_name_;
   std::vector<IconPixmap> icon_;
   MenuClick on_click_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/guarded_callback.hpp"
 #include "shell/gtk/host_application.hpp"
 #include "shell/gtk/shell_bridge.hpp"
@@ -137,8 +138,12 @@ Result<void> WebWindow::build(HostApplication& app) {
   if (config.fullscreen) gtk_window_fullscreen(window);
   if (!config.drag_drop) gtk_drag_dest_unset(view_widget);
 
+  // The theme's icon when the app is installed; else the images the program carries.
+  const std::string icon_name = theme_icon_name(app.identity().identifier);
   GList* icons = nullptr;
-  if (const auto& assets = app.assets()) {
+  if (!icon_name.empty()) {
+    gtk_window_set_icon_name(window, icon_name.c_str());
+  } else if (const auto& assets = app.assets()) {
     for (const char* path : kIconPaths)
       if (auto png = assets(path))
         if (auto pixbuf = decode_png(png->bytes))

@@ -1,0 +1,70 @@
+#include "command_line.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+#include "build_config.hpp"
+#include "embedded_assets.hpp"
+#include "user_install.hpp"
+
+namespace quellora::command_line {
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: quellora [OPTION]\n"
+    "Opens the Vemrakan sanctuary in its own window, with an icon in the notification area.\n"
+    "\n"
+    "Options:\n"
+    "  --install-user     install this program for you alone, without root\n"
+    "                     (~/.local/bin/quellora and a menu entry); run again to update\n"
+    "  --uninstall-user   remove that install; your sittings and settings stay\n"
+    "  --version          print the version and exit\n"
+    "  --help             print this help and exit\n";
+
+int user_install_step(bool install, std::ostream& out, std::ostream& errors) {
+  auto places = user_install::user_places();
+  std::expected<void, std::string> done;
+  if (!places) {
+    done = std::unexpected(places.error());
+  } else if (install) {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+      done = std::unexpected("cannot find this program's file: " + error.message());
+    else
+      done = user_install::install(*places, self, embedded_assets(), out);
+  } else {
+    done = user_install::uninstall(*places, out);
+  }
+  if (done) return 0;
+  errors << "quellora: " << done.error() << '\n';
+  return 1;
+}
+
+}  // namespace
+
+std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
+                          std::ostream& errors) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view option = argv[1];
+  if (argc > 2) {
+    errors << "quellora: " << option << " takes no further arguments\n"
+           << "Try 'quellora --help' for more information.\n";
+    return 2;
+  }
+  if (option == "--help" || option == "-h") {
+    out << kHelp;
+    return 0;
+  }
+  if (option == "--version") {
+    out << "Quellora " << app::build::kVersion << '\n';
+    return 0;
+  }
+  if (option == "--install-user") return user_install_step(true, out, errors);
+  if (option == "--uninstall-user") return user_install_step(false, out, errors);
+  errors << "quellora: unknown option " << option << "\n"
+         << "Try 'quellora --help' for more information.\n";
+  return 2;
+}
+
+}  // namespace quellora::command_line

@@ -1,0 +1,201 @@
+#include "user_install.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "build_config.hpp"
+#include "desktop_files.hpp"
+
+namespace quellora::user_install {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kProgram = "quellora";
+// The embedded icons and the hicolor sizes they stand for.
+struct PngIcon {
+  const char* asset;
+  const char* size;
+};
+constexpr PngIcon kPngIcons[] = {
+    {"icons/icon-32.png", "32x32"},
+    {"icons/128x128.png", "128x128"},
+    {"icons/128x128@2x.png", "256x256"},
+};
+
+std::string identifier() { return std::string(app::build::kIdentifier); }
+
+fs::path desktop_entry_path(const Places& places) {
+  return places.data / "applications" / (identifier() + ".desktop");
+}
+fs::path metainfo_path(const Places& places) {
+  return places.data / "metainfo" / (identifier() + ".metainfo.xml");
+}
+fs::path icon_path(const Places& places, std::string_view size, std::string_view extension) {
+  return places.data / "icons" / "hicolor" / size / "apps" /
+         (identifier() + std::string(extension));
+}
+
+// Every file an install writes, the executable first.
+std::vector<fs::path> installed_files(const Places& places) {
+  std::vector<fs::path> files{places.bin / kProgram, desktop_entry_path(places),
+                              metainfo_path(places), icon_path(places, "scalable", ".svg")};
+  for (const PngIcon& icon : kPngIcons) files.push_back(icon_path(places, icon.size, ".png"));
+  return files;
+}
+
+std::string describe(const std::error_code& error, const fs::path& path) {
+  return "cannot write " + path.string() + ": " + error.message();
+}
+
+// Writes the whole file beside its place and renames it over the old one, so a reader sees
+// the old file or the new one, never half of one.
+std::expected<void, std::string> write_file(const fs::path& path, std::string_view bytes,
+                                            fs::perms mode) {
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error) return std::unexpected(describe(error, path.parent_path()));
+  const fs::path temporary = path.string() + ".new";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+      fs::remove(temporary, error);
+      return std::unexpected("cannot write " + temporary.string());
+    }
+  }
+  fs::permissions(temporary, mode, error);
+  if (!error) fs::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return std::unexpected(describe(error, path));
+  }
+  return {};
+}
+
+std::expected<std::string, std::string> read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected("cannot read " + path.string());
+  std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  if (file.bad()) return std::unexpected("cannot read " + path.string());
+  return bytes;
+}
+
+// The Exec value for a program path: as it is when it needs no quoting, else quoted with the
+// desktop entry's escapes: inside quotes \ " ` $ take a backslash, and since the file's string
+// escapes are undone first, every one of those backslashes is written twice.
+std::string exec_value(const fs::path& program) {
+  const std::string text = program.string();
+  if (text.find_first_not_of(
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
+      std::string::npos)
+    return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
+    if (c == '\\') quoted += "\\\\\\";
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+// The packaged entry starts the program by name from PATH; a user install names its file.
+std::string user_desktop_entry(const fs::path& program) {
+  std::string entry(desktop_files::desktop_entry());
+  const std::string packaged = "\nExec=" + std::string(kProgram) + "\n";
+  if (const auto at = entry.find(packaged); at != std::string::npos)
+    entry.replace(at, packaged.size(), "\nExec=" + exec_value(program) + "\n");
+  return entry;
+}
+
+bool on_path(const fs::path& folder) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    const auto end = rest.find(':');
+    if (fs::path(rest.substr(0, end)) == folder) return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<Places, std::string> user_places() {
+  std::string home;
+  if (const char* value = std::getenv("HOME"); value && *value == '/') home = value;
+  if (home.empty())
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
+      home = entry->pw_dir;
+  if (home.empty()) return std::unexpected("cannot find your home folder (HOME is not set)");
+  // Relative values of XDG_DATA_HOME are invalid and ignored, as the base directory rules say.
+  fs::path data = fs::path(home) / ".local" / "share";
+  if (const char* value = std::getenv("XDG_DATA_HOME"); value && *value == '/') data = value;
+  return Places{.bin = fs::path(home) / ".local" / "bin", .data = data};
+}
+
+std::expected<void, std::string> install(const Places& places, const fs::path& executable,
+                                         const shell::AssetResolver& assets, std::ostream& out) {
+  constexpr auto kReadable = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
+  constexpr auto kExecutable =
+      kReadable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const fs::path program = places.bin / kProgram;
+
+  auto self = read_file(executable);
+  if (!self) return std::unexpected(self.error());
+  if (auto done = write_file(program, *self, kExecutable); !done) return done;
+  for (const PngIcon& icon : kPngIcons) {
+    const auto png = assets ? assets(icon.asset) : std::nullopt;
+    if (!png) return std::unexpected(std::string("the program carries no ") + icon.asset);
+    if (auto done = write_file(icon_path(places, icon.size, ".png"), png->bytes, kReadable); !done)
+      return done;
+  }
+  if (auto done = write_file(icon_path(places, "scalable", ".svg"), desktop_files::scalable_icon(),
+                             kReadable);
+      !done)
+    return done;
+  if (auto done = write_file(metainfo_path(places), desktop_files::metainfo(), kReadable); !done)
+    return done;
+  // The menu entry comes last: the menu shows Quellora only once everything it needs is there.
+  if (auto done = write_file(desktop_entry_path(places), user_desktop_entry(program), kReadable);
+      !done)
+    return done;
+
+  out << "Installed Quellora " << app::build::kVersion << " for you as " << program.string()
+      << ".\nIt is in your applications menu; remove it with: " << program.string()
+      << " --uninstall-user\n";
+  if (!on_path(places.bin))
+    out << "Note: " << places.bin.string()
+        << " is not on your PATH; start Quellora from the menu or by its full path.\n";
+  return {};
+}
+
+std::expected<void, std::string> uninstall(const Places& places, std::ostream& out) {
+  bool removed_any = false;
+  for (const fs::path& file : installed_files(places)) {
+    std::error_code error;
+    const bool removed = fs::remove(file, error);
+    if (error) return std::unexpected("cannot remove " + file.string() + ": " + error.message());
+    removed_any = removed_any || removed;
+  }
+  const fs::path data = places.data / identifier();
+  if (removed_any)
+    out << "Removed Quellora from your applications. Your sittings and settings in "
+        << data.string() << " stay.\n";
+  else
+    out << "Quellora is not installed for you; nothing to remove.\n";
+  return {};
+}
+
+}  // namespace quellora::user_install

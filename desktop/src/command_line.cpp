@@ -23,21 +23,21 @@ constexpr std::string_view kHelp =
 
 int user_install_step(bool install, std::ostream& out, std::ostream& errors) {
   auto places = user_install::user_places();
-  std::expected<void, std::string> done;
+  shell::Result<void> done;
   if (!places) {
     done = std::unexpected(places.error());
   } else if (install) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
-      done = std::unexpected("cannot find this program's file: " + error.message());
+      done = shell::fail("cannot find this program's file: " + error.message());
     else
       done = user_install::install(*places, self, embedded_assets(), out);
   } else {
     done = user_install::uninstall(*places, out);
   }
   if (done) return 0;
-  errors << "quellora: " << done.error() << '\n';
+  errors << "quellora: " << done.error().message << '\n';
   return 1;
 }
 

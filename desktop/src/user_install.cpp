@@ -56,11 +56,10 @@ std::string describe(const std::error_code& error, const fs::path& path) {
 
 // Writes the whole file beside its place and renames it over the old one, so a reader sees
 // the old file or the new one, never half of one.
-std::expected<void, std::string> write_file(const fs::path& path, std::string_view bytes,
-                                            fs::perms mode) {
+shell::Result<void> write_file(const fs::path& path, std::string_view bytes, fs::perms mode) {
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
-  if (error) return std::unexpected(describe(error, path.parent_path()));
+  if (error) return shell::fail(describe(error, path.parent_path()));
   const fs::path temporary = path.string() + ".new";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
@@ -68,7 +67,7 @@ std::expected<void, std::string> write_file(const fs::path& path, std::string_vi
     file.close();
     if (!file) {
       fs::remove(temporary, error);
-      return std::unexpected("cannot write " + temporary.string());
+      return shell::fail("cannot write " + temporary.string());
     }
   }
   fs::permissions(temporary, mode, error);
@@ -76,16 +75,16 @@ std::expected<void, std::string> write_file(const fs::path& path, std::string_vi
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    return std::unexpected(describe(error, path));
+    return shell::fail(describe(error, path));
   }
   return {};
 }
 
-std::expected<std::string, std::string> read_file(const fs::path& path) {
+shell::Result<std::string> read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected("cannot read " + path.string());
+  if (!file) return shell::fail("cannot read " + path.string());
   std::string bytes((std::istreambuf_iterator<char>(file)), {});
-  if (file.bad()) return std::unexpected("cannot read " + path.string());
+  if (file.bad()) return shell::fail("cannot read " + path.string());
   return bytes;
 }
 
@@ -131,21 +130,21 @@ bool on_path(const fs::path& folder) {
 
 }  // namespace
 
-std::expected<Places, std::string> user_places() {
+shell::Result<Places> user_places() {
   std::string home;
   if (const char* value = std::getenv("HOME"); value && *value == '/') home = value;
   if (home.empty())
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
       home = entry->pw_dir;
-  if (home.empty()) return std::unexpected("cannot find your home folder (HOME is not set)");
+  if (home.empty()) return shell::fail("cannot find your home folder (HOME is not set)");
   // Relative values of XDG_DATA_HOME are invalid and ignored, as the base directory rules say.
   fs::path data = fs::path(home) / ".local" / "share";
   if (const char* value = std::getenv("XDG_DATA_HOME"); value && *value == '/') data = value;
   return Places{.bin = fs::path(home) / ".local" / "bin", .data = data};
 }
 
-std::expected<void, std::string> install(const Places& places, const fs::path& executable,
-                                         const shell::AssetResolver& assets, std::ostream& out) {
+shell::Result<void> install(const Places& places, const fs::path& executable,
+                            const shell::AssetResolver& assets, std::ostream& out) {
   constexpr auto kReadable = fs::perms::owner_read | fs::perms::owner_write |
                              fs::perms::group_read | fs::perms::others_read;
   constexpr auto kExecutable =
@@ -157,7 +156,7 @@ std::expected<void, std::string> install(const Places& places, const fs::path& e
   if (auto done = write_file(program, *self, kExecutable); !done) return done;
   for (const PngIcon& icon : kPngIcons) {
     const auto png = assets ? assets(icon.asset) : std::nullopt;
-    if (!png) return std::unexpected(std::string("the program carries no ") + icon.asset);
+    if (!png) return shell::fail(std::string("the program carries no ") + icon.asset);
     if (auto done = write_file(icon_path(places, icon.size, ".png"), png->bytes, kReadable); !done)
       return done;
   }
@@ -181,12 +180,12 @@ std::expected<void, std::string> install(const Places& places, const fs::path& e
   return {};
 }
 
-std::expected<void, std::string> uninstall(const Places& places, std::ostream& out) {
+shell::Result<void> uninstall(const Places& places, std::ostream& out) {
   bool removed_any = false;
   for (const fs::path& file : installed_files(places)) {
     std::error_code error;
     const bool removed = fs::remove(file, error);
-    if (error) return std::unexpected("cannot remove " + file.string() + ": " + error.message());
+    if (error) return shell::fail("cannot remove " + file.string() + ": " + error.message());
     removed_any = removed_any || removed;
   }
   const fs::path data = places.data / identifier();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/builder.hpp"
+#include "shell/error.hpp"
 
 namespace quellora::user_install {
 
@@ -20,16 +21,15 @@ struct Places {
 };
 
 // The current user's places, from HOME and XDG_DATA_HOME.
-std::expected<Places, std::string> user_places();
+shell::Result<Places> user_places();
 
 // Copies `executable` to bin/quellora (a real file, replaced in one rename) and writes the
 // desktop entry, whose Exec names that file, the icons and the metainfo. Running it again
 // replaces the same files. Tells the user what it did on `out`.
-std::expected<void, std::string> install(const Places& places,
-                                         const std::filesystem::path& executable,
-                                         const shell::AssetResolver& assets, std::ostream& out);
+shell::Result<void> install(const Places& places, const std::filesystem::path& executable,
+                            const shell::AssetResolver& assets, std::ostream& out);
 
 // Removes the files that install() writes, when they are there.
-std::expected<void, std::string> uninstall(const Places& places, std::ostream& out);
+shell::Result<void> uninstall(const Places& places, std::ostream& out);
 
 }  // namespace quellora::user_install

@@ -79,7 +79,7 @@ describe('the Debian package', () => {
     assert.ok(description.split('\n').length > 2, 'and a longer description');
   });
 
-  test('the menu entry, metainfo and manual page name the app id, the window class and the version', async () => {
+  test('the menu entry and metainfo name the app id, the window class and the version; the icons have their sizes', async () => {
     const entry = await readFile(path.join(root, `usr/share/applications/${APP_ID}.desktop`), 'utf8');
     assert.equal(entryValue(entry, 'Exec'), 'quellora');
     assert.equal(entryValue(entry, 'Icon'), APP_ID);

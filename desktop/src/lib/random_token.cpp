@@ -1,0 +1,86 @@
+#include "random_token.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "base64url.hpp"
+#include "sha256.hpp"
+#include "siphash.hpp"
+
+namespace quellora::app {
+
+namespace {
+
+void append_le(std::vector<std::uint8_t>& pool, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) pool.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// This thread's SipHash keys: drawn once from the system's random source; the first half
+// moves on by one for every hasher keyed from them, so no two hashers share a key.
+struct ThreadKeys {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+
+  ThreadKeys() {
+    std::array<std::uint64_t, 2> drawn{};
+    std::size_t got = 0;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(drawn.data());
+    while (got < sizeof drawn) {
+      const ssize_t n = ::getrandom(bytes + got, sizeof drawn - got, 0);
+      if (n <= 0) break;  // the other sources of the pool still count
+      got += static_cast<std::size_t>(n);
+    }
+    k0 = drawn[0];
+    k1 = drawn[1];
+  }
+
+  std::pair<std::uint64_t, std::uint64_t> next() {
+    const std::pair keys{k0, k1};
+    ++k0;
+    return keys;
+  }
+};
+
+std::uint64_t keyed_hash_of_index(std::uint64_t index) {
+  thread_local ThreadKeys keys;
+  const auto [k0, k1] = keys.next();
+  std::array<std::uint8_t, 8> message{};
+  for (int i = 0; i < 8; ++i) message[i] = static_cast<std::uint8_t>(index >> (8 * i));
+  return siphash13(k0, k1, message);
+}
+
+}  // namespace
+
+std::string random_token() {
+  std::vector<std::uint8_t> pool;
+  pool.reserve(32 + 4 * 8 + 16);
+
+  {
+    std::array<char, 32> bytes{};
+    std::ifstream urandom("/dev/urandom", std::ios::binary);
+    if (urandom.read(bytes.data(), bytes.size()) && urandom.gcount() == 32)
+      for (const char b : bytes) pool.push_back(static_cast<std::uint8_t>(b));
+  }
+
+  for (std::uint64_t i = 0; i < 4; ++i) append_le(pool, keyed_hash_of_index(i));
+
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  if (nanoseconds > 0) {
+    // As an unsigned 128-bit number, little-endian: the high half is zero for a long while.
+    append_le(pool, static_cast<std::uint64_t>(nanoseconds));
+    append_le(pool, 0);
+  }
+
+  return base64url_encode(sha256(pool));
+}
+
+std::string pkce_challenge(std::string_view verifier) { return base64url_encode(sha256(verifier)); }
+
+}  // namespace quellora::app

@@ -10,6 +10,7 @@
 #include "offline_queue.hpp"
 #include "setup_hook.hpp"
 #include "shield.hpp"
+#include "sign_in.hpp"
 #include "tray/tray_menu.hpp"
 
 namespace quellora::app {
@@ -37,6 +38,7 @@ int run(shell::Backend& backend, shell::AssetResolver assets, StartupParts parts
 
   builder.manage(std::make_shared<OfflineQueue>());
   builder.manage(std::make_shared<Shield>());
+  builder.manage(std::make_shared<SignIn>());
   builder.commands(host_commands());
   builder.on_menu_event(
       [](shell::Application& app, std::string_view id) { tray::dispatch(app, id); });
@@ -50,6 +52,8 @@ int run(shell::Backend& backend, shell::AssetResolver assets, StartupParts parts
   if (!runtime) return stop(errors, kStopBuild);
 
   const auto exit_code = (*runtime)->run();
+  // No sign-in listener outlives the loop: each one is stopped and joined here.
+  stop_sign_in_listeners((*runtime)->app());
   if (!exit_code) {
     if (*setup_stop) return stop(errors, **setup_stop);
     return stop(errors, kSetupFailedPrefix + exit_code.error().message);

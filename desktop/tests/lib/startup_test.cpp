@@ -9,6 +9,7 @@
 
 #include "lib/offline_queue.hpp"
 #include "lib/shield.hpp"
+#include "lib/sign_in.hpp"
 #include "lib/startup.hpp"
 #include "shell/fake/fake_backend.hpp"
 
@@ -63,7 +64,8 @@ TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
                                       ServiceKind::updater, ServiceKind::launch_at_login,
                                       ServiceKind::hotkeys}));
   EXPECT_EQ(app->definition().state_types,
-            (std::vector<std::type_index>{typeid(app::OfflineQueue), typeid(app::Shield)}));
+            (std::vector<std::type_index>{typeid(app::OfflineQueue), typeid(app::Shield),
+                                          typeid(app::SignIn)}));
   ASSERT_EQ(app->fake_hotkeys().registered().size(), 1u);
   EXPECT_EQ(shell::fake::describe(app->fake_hotkeys().registered()[0]), "Control+Shift+s");
 

@@ -175,7 +175,11 @@ void SignIn::start(std::function<void(std::stop_token)> listener) {
   auto ended = std::make_shared<std::atomic<bool>>(false);
   listeners_.push_back(
       {ended, std::jthread([ended, body = std::move(listener)](std::stop_token stop) {
-         body(std::move(stop));
+         try {
+           body(std::move(stop));
+         } catch (...) {
+           // A listener that fails (out of memory) ends its attempt silently, like an expiry.
+         }
          ended->store(true);
        })});
 }

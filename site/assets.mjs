@@ -1,6 +1,7 @@
 // Static files: the chamber's script, styles and sounds read from the project's
 // src/ at request time (so the site always serves what the repository holds),
-// the site's own files, and update packages configured by the test control.
+// the site's own files, the desktop app's screenshots from docs/, and update packages
+// configured by the test control.
 import { readFile } from 'node:fs/promises';
 import { dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,6 +15,8 @@ const FOLDERS = {
   '/assets/audio/': join(SRC_DIR, 'vendor', 'audio'),
   '/assets/img/': join(SRC_DIR, 'vendor', 'img'),
   '/assets/site/': join(SITE_DIR, 'public'),
+  // The pictures the desktop app's AppStream metainfo shows in software centres.
+  '/desktop/screenshots/': join(SITE_DIR, '..', 'docs'),
 };
 
 // Single files at fixed addresses.

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, mkdir, readFile, rm, stat, writeFile, lstat, readdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { startSite } from '../../site/harness.mjs';
 import { APP_ID, VERSION, artefacts, run } from './support/artefacts.mjs';
 
 const ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512];
@@ -89,6 +90,20 @@ describe('the Debian package', () => {
     assert.match(metainfo, new RegExp(`<id>${APP_ID}</id>`));
     assert.match(metainfo, new RegExp(`<launchable type="desktop-id">${APP_ID}.desktop</launchable>`));
     assert.match(metainfo, new RegExp(`<release version="${VERSION.replaceAll('.', '\\.')}" date="\\d{4}-\\d\\d-\\d\\d"/>`));
+    // Software centres fetch the screenshots from the site, which serves them from docs/.
+    const images = [...metainfo.matchAll(/<image>([^<]+)<\/image>/g)].map((m) => new URL(m[1]));
+    assert.ok(images.length >= 1);
+    const site = await startSite();
+    try {
+      for (const image of images) {
+        assert.equal(image.origin, 'https://vmrk.example');
+        const answer = await site.request(image.pathname);
+        assert.equal(answer.status, 200, image.pathname);
+        assert.equal(answer.headers['content-type'], 'image/png');
+      }
+    } finally {
+      await site.stop();
+    }
     const { stdout: svg } = await run('file', [path.join(root, `usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`)]);
     assert.match(svg, /SVG/);
     for (const size of [16, 512]) {

@@ -7,11 +7,13 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import http from 'node:http';
+import { readFileSync } from 'node:fs';
 import net from 'node:net';
 import { Desktop, buildFeatures, waitFor } from './support/desktop.mjs';
 import { Driver } from './support/webdriver.mjs';
 import { clickElement } from './support/page-actions.mjs';
 import { siteSkipReason, startTrustedSite } from './support/site.mjs';
+import { registeredTray, startWatcher } from './support/tray.mjs';
 
 const features = buildFeatures();
 const skip = !features.program ? 'no built program'
@@ -42,36 +44,53 @@ function refuses(port) {
   });
 }
 
+// Gone, or a zombie its parent has not reaped yet.
+function ended(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
 describe('Google sign-in through the system browser, in the real program', { skip }, () => {
   let desktop;
   let site;
   let driver;
   let opened;
+  let watcher;
+
+  // Clicks the site's button and returns the address the recording browser received.
+  async function beginOnSignInPage() {
+    const before = (await opened.lines()).length;
+    await driver.navigate(`${site.origin}/signin`);
+    await waitFor('the Google button', () =>
+      driver.execute('return !document.querySelector("[data-google-sign-in]").hidden;'));
+    await clickElement(driver, '[data-google-sign-in]');
+    const start = `${site.origin}/api.php?action=google_sign_in_start&desktop=`;
+    return waitFor('the browser to be asked',
+      async () => (await opened.lines()).slice(before).find((line) => line.startsWith(start)));
+  }
 
   before(async () => {
     site = await startTrustedSite();
     await site.control.setGoogleName('Asha');
     desktop = await Desktop.start();
+    watcher = await startWatcher(desktop);
     opened = await desktop.installRecordingHandler(['https', 'http']);
     driver = await Driver.start(desktop);
   });
   after(async () => {
     await driver?.stop();
     await desktop?.stop();
+    await watcher?.stop();
     await site?.stop();
   });
 
   test('the browser comes back to the listener and the window lands on the site signed in', async () => {
-    await driver.navigate(`${site.origin}/signin`);
-    await waitFor('the Google button', () =>
-      driver.execute('return !document.querySelector("[data-google-sign-in]").hidden;'));
-    await clickElement(driver, '[data-google-sign-in]');
-
     // The system browser is asked to open the site's start with our three pairs.
-    const start = `${site.origin}/api.php?action=google_sign_in_start&desktop=`;
-    const address = await waitFor('the browser to be asked',
-      async () => (await opened.lines()).find((line) => line.startsWith(start)));
-    const browser = new URL(address);
+    const browser = new URL(await beginOnSignInPage());
     assert.deepEqual([...browser.searchParams.keys()], ['action', 'desktop', 'dc', 'ds']);
     const port = Number(browser.searchParams.get('desktop'));
     assert.ok(port > 0 && port < 65536);
@@ -140,5 +159,17 @@ describe('Google sign-in through the system browser, in the real program', { ski
     }, { timeout: 30000, interval: 500 });
     assert.deepEqual(credits.map((c) => [c.client_session_uuid, c.member_id, c.duration_minutes]),
       [[uuid, me.member.id, 20]]);
+  });
+
+  test('quitting while a sign-in waits ends the program at once and closes the port', async () => {
+    const port = Number(new URL(await beginOnSignInPage()).searchParams.get('desktop'));
+    assert.equal(await refuses(port), false, 'the listener is waiting');
+    const [windowId] = await desktop.windows('Quellora');
+    const pid = Number((await desktop.xdotool('getwindowpid', windowId)).trim());
+    const tray = await registeredTray(desktop, watcher, { pid });
+    await tray.click('quit');
+    // The listener is stopped and joined when the loop ends: no 300-second wait.
+    await waitFor('the program to end', () => ended(pid), { timeout: 5000 });
+    assert.equal(await refuses(port), true);
   });
 });

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       auto t3 = Clock::now();
       floor_write(folder, base_bytes);
       auto t4 = Clock::now();
-      if (!quellora::app::take_records(queue)) return 1;
+      if (!quellora::app::take_records(app, queue)) return 1;
       auto t5 = Clock::now();
       stash.push_back(micros(t1 - t0));
       stash_floor.push_back(micros(t2 - t1));

@@ -1,21 +1,49 @@
-// Host command argument decoding over arbitrary channel bodies. Whatever the decoders accept
+// Host command argument decoding over arbitrary channel bodies. The nesting bound measured on
+// the text must match the depth of the value parsed from it, and whatever the decoders accept
 // must be writable to the queue file and read back unchanged.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lib/command_args.hpp"
 #include "lib/offline_queue.hpp"
 #include "lib/queue_file.hpp"
+#include "shell/json_depth.hpp"
 
 using quellora::shell::Json;
 
+namespace {
+
+// How many arrays and objects deep the value goes, counted without recursion.
+std::size_t depth_of(const Json& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [v, depth] = pending.back();
+    pending.pop_back();
+    if (!v->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const Json& child : *v) pending.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
+  const bool within = quellora::shell::json_depth_within(body);
   const Json args = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) return 0;
+  const std::size_t depth = depth_of(args);
+  if (within != (depth <= quellora::shell::kMaxJsonDepth)) std::abort();
+  if (!quellora::shell::json_depth_within(body, depth)) std::abort();
+  if (depth > 0 && quellora::shell::json_depth_within(body, depth - 1)) std::abort();
 
   if (auto n = quellora::app::arg_u32(args, "n", "set_active_sadhaks")) {
     // Only an integer as written, within 32 bits.

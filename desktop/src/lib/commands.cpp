@@ -52,7 +52,7 @@ Result<Json> stash_offline_queue(shell::Application& app, const Json& args) {
 Result<Json> take_offline_queue(shell::Application& app, const Json& /*args*/) {
   auto queue = managed<OfflineQueue>(app, "take_offline_queue");
   if (!queue) return std::unexpected(queue.error());
-  return take_records(**queue);
+  return take_records(app, **queue);
 }
 
 Result<Json> ack_offline_queue(shell::Application& app, const Json& args) {

@@ -1,6 +1,7 @@
 #include "offline_queue.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_set>
 
 #include "queue_file.hpp"
@@ -12,10 +13,12 @@ namespace {
 using shell::Json;
 using shell::Result;
 
-// The queue write, always with the queue lock held.
-Result<void> write_queue(shell::Application& app, const std::vector<QueuedRecord>& records) {
-  auto folder = app.data_dir();
-  if (!folder) return shell::fail("no app data folder");
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+std::string join_records(const std::vector<QueuedRecord>& records) {
   std::size_t size = 2;
   for (const QueuedRecord& record : records) size += record.text.size() + 1;
   std::string bytes;
@@ -26,7 +29,124 @@ Result<void> write_queue(shell::Application& app, const std::vector<QueuedRecord
     bytes += record.text;
   }
   bytes += ']';
-  return write_queue_file(*folder, bytes);
+  return bytes;
+}
+
+// Appends what a stash adds; true when a record was left out because the queue was full.
+bool append_new(std::vector<QueuedRecord>& list, const Json::array_t& sessions) {
+  std::unordered_set<std::string_view> held;
+  for (const QueuedRecord& record : list)
+    if (auto key = record_key(record.value)) held.insert(*key);
+  bool full = false;
+  for (const Json& candidate : sessions) {
+    const auto key = record_key(candidate);
+    if (!key || held.contains(*key)) continue;
+    if (list.size() >= kQueueLimit) {
+      full = true;
+      continue;
+    }
+    // The set holds views into the key strings; each lives in heap storage owned by its
+    // record and stays put when the vector grows.
+    list.emplace_back(candidate);
+    held.insert(*record_key(list.back().value));
+  }
+  return full;
+}
+
+void remove_acknowledged(std::vector<QueuedRecord>& list, const std::vector<std::string>& ids) {
+  const std::unordered_set<std::string_view> acknowledged(ids.begin(), ids.end());
+  std::erase_if(list, [&](const QueuedRecord& record) {
+    const auto key = record_key(record.value);
+    return !key || acknowledged.contains(*key);
+  });
+}
+
+bool apply_change(std::vector<QueuedRecord>& list, const UnsavedChange& change) {
+  if (change.acknowledgement) {
+    remove_acknowledged(list, change.acknowledged);
+    return false;
+  }
+  return append_new(list, change.stashed);
+}
+
+std::vector<QueuedRecord> records_of(std::string_view bytes) {
+  std::vector<QueuedRecord> list;
+  if (auto loaded = parse_queue_file(bytes)) {
+    list.reserve(loaded->size());
+    for (Json& record : *loaded) list.emplace_back(std::move(record));
+  }
+  return list;
+}
+
+// Brings the records in memory up to the file's current content, with the file lock held:
+// when another copy has changed the file, its content plus this copy's unsaved changes become
+// the records. A missing or unusable file leaves memory as it is. True when the file is
+// unusable and must be kept aside before it is replaced.
+bool refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
+                       const std::filesystem::path& folder) {
+  QueueFileContent content = read_queue_file(folder);
+  switch (content.state) {
+    case QueueFileContent::State::missing:
+      queue.file_bytes.clear();
+      return false;
+    case QueueFileContent::State::folder:
+      return false;
+    case QueueFileContent::State::unusable:
+      return true;
+    case QueueFileContent::State::loaded:
+      break;
+  }
+  if (content.bytes == queue.file_bytes) return false;
+  list = records_of(content.bytes);
+  for (const UnsavedChange& change : queue.unsaved) apply_change(list, change);
+  queue.file_bytes = std::move(content.bytes);
+  return false;
+}
+
+// Applies `change` to the file's current content and writes the result. `full` tells whether
+// a record was left out for the limit.
+Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
+                         const std::filesystem::path& folder, const UnsavedChange& change,
+                         bool& full) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  auto lock = ec ? Result<QueueFileLock>(os_failure(ec.value())) : QueueFileLock::acquire(folder);
+  if (!lock) {
+    full = apply_change(list, change);
+    return std::unexpected(lock.error());
+  }
+  const bool damaged = refresh_from_file(queue, list, folder);
+  full = apply_change(list, change);
+  if (damaged)
+    if (auto kept = keep_damaged_queue_file(folder); !kept) return kept;
+  std::string bytes = join_records(list);
+  if (auto written = write_queue_file(folder, bytes); !written) return written;
+  queue.file_bytes = std::move(bytes);
+  return {};
+}
+
+// A stash or an acknowledgement: the change in memory, then in the file.
+Result<std::size_t> change_queue(shell::Application& app, OfflineQueue& queue,
+                                 UnsavedChange change) {
+  auto records = queue.lock();
+  if (!records) return std::unexpected(records.error());
+  std::vector<QueuedRecord>& list = **records;
+
+  bool full = false;
+  Result<void> saved;
+  if (auto folder = app.data_dir())
+    saved = change_file(queue, list, *folder, change, full);
+  else {
+    full = apply_change(list, change);
+    saved = shell::fail("no app data folder");
+  }
+  if (!saved) {
+    queue.unsaved.push_back(std::move(change));
+    return std::unexpected(saved.error());
+  }
+  queue.unsaved.clear();
+  if (full) return shell::fail(kQueueFull);
+  return list.size();
 }
 
 }  // namespace
@@ -44,66 +164,49 @@ std::optional<std::string_view> record_key(const Json& record) {
 
 Result<std::size_t> stash_records(shell::Application& app, OfflineQueue& queue,
                                   const Json::array_t& sessions) {
+  UnsavedChange change;
+  change.stashed = sessions;
+  return change_queue(app, queue, std::move(change));
+}
+
+Result<Json> take_records(shell::Application& app, OfflineQueue& queue) {
   auto records = queue.lock();
   if (!records) return std::unexpected(records.error());
   std::vector<QueuedRecord>& list = **records;
-
-  std::unordered_set<std::string_view> held;
-  for (const QueuedRecord& record : list)
-    if (auto key = record_key(record.value)) held.insert(*key);
-
-  for (const Json& candidate : sessions) {
-    const auto key = record_key(candidate);
-    if (!key || list.size() >= kQueueLimit || held.contains(*key)) continue;
-    // The set holds views into the key strings; each lives in heap storage owned by its
-    // record and stays put when the vector grows.
-    list.emplace_back(candidate);
-    held.insert(*record_key(list.back().value));
-  }
-
-  if (auto written = write_queue(app, list); !written) return std::unexpected(written.error());
-  return list.size();
-}
-
-Result<Json> take_records(OfflineQueue& queue) {
-  auto records = queue.lock();
-  if (!records) return std::unexpected(records.error());
+  // What another copy of the program has written since is taken too. Without the file or its
+  // lock, the records in memory are the answer.
+  if (auto folder = app.data_dir(); folder && is_folder(*folder))
+    if (auto lock = QueueFileLock::acquire(*folder)) refresh_from_file(queue, list, *folder);
   Json copy = Json::array();
-  copy.get_ref<Json::array_t&>().reserve((*records)->size());
-  for (const QueuedRecord& record : **records) copy.push_back(record.value);
+  copy.get_ref<Json::array_t&>().reserve(list.size());
+  for (const QueuedRecord& record : list) copy.push_back(record.value);
   return copy;
 }
 
 Result<std::size_t> ack_records(shell::Application& app, OfflineQueue& queue,
                                 const std::vector<std::string>& ids) {
-  auto records = queue.lock();
-  if (!records) return std::unexpected(records.error());
-  std::vector<QueuedRecord>& list = **records;
-
-  const std::unordered_set<std::string_view> acknowledged(ids.begin(), ids.end());
-  std::erase_if(list, [&](const QueuedRecord& record) {
-    const auto key = record_key(record.value);
-    return !key || acknowledged.contains(*key);
-  });
-
-  if (auto written = write_queue(app, list); !written) return std::unexpected(written.error());
-  return list.size();
+  UnsavedChange change;
+  change.acknowledgement = true;
+  change.acknowledged = ids;
+  return change_queue(app, queue, std::move(change));
 }
 
 void load_queue(shell::Application& app, OfflineQueue& queue) {
   auto records = queue.lock();
   if (!records) return;
   (*records)->clear();
+  queue.unsaved.clear();
+  queue.file_bytes.clear();
   auto folder = app.data_dir();
   if (!folder) return;
-  auto bytes = read_whole_file(*folder / kQueueFileName);
-  if (!bytes) return;
-  auto loaded = parse_queue_file(*bytes);
-  if (!loaded) return;
-  std::vector<QueuedRecord> list;
-  list.reserve(loaded->size());
-  for (Json& record : *loaded) list.emplace_back(std::move(record));
-  **records = std::move(list);
+  // Read under the lock when it can be had, so that no half-finished change of another copy
+  // is seen; the file is only ever replaced whole, so reading without it is safe too.
+  auto lock =
+      is_folder(*folder) ? QueueFileLock::acquire(*folder) : Result<QueueFileLock>(shell::fail(""));
+  QueueFileContent content = read_queue_file(*folder);
+  if (content.state != QueueFileContent::State::loaded) return;
+  **records = records_of(content.bytes);
+  queue.file_bytes = std::move(content.bytes);
 }
 
 void load_offline_queue(shell::Application& app) {

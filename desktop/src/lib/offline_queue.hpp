@@ -26,27 +26,47 @@ struct QueuedRecord {
   std::string text;
 };
 
+// A stash or an acknowledgement that changed the records in memory but could not reach the
+// file yet. It is applied again over the file's content at the next write, so that a record
+// another copy of the program wrote meanwhile is kept and this change is not lost either.
+struct UnsavedChange {
+  bool acknowledgement = false;
+  shell::Json::array_t stashed;           // a stash: the records offered
+  std::vector<std::string> acknowledged;  // an acknowledgement: the keys named
+};
+
 // Host-managed state: the ordered records, oldest first, under one lock that is also held
-// across every write of the queue file.
-class OfflineQueue : public Guarded<std::vector<QueuedRecord>> {};
+// across every read and write of the queue file. Several copies of the program may share the
+// file: each change is made to the file's current content under a lock beside the file.
+class OfflineQueue : public Guarded<std::vector<QueuedRecord>> {
+ public:
+  // Both are read and written only with the lock held.
+  std::vector<UnsavedChange> unsaved;
+  std::string file_bytes;  // the file as this copy last read or wrote it
+};
+
+// The rejection of a stash that had to leave records out because the queue was full.
+inline constexpr const char* kQueueFull = "offline queue is full";
 
 // The record's key: its client_session_uuid when that is a string of 8 to 64 bytes.
 std::optional<std::string_view> record_key(const shell::Json& record);
 
 // Appends the keyed, new records of `sessions` (up to the limit), then writes the file.
-// Resolves with the number of records held.
+// Resolves with the number of records held; rejects with kQueueFull when a record was left out
+// for the limit, so that the page keeps it.
 shell::Result<std::size_t> stash_records(shell::Application& app, OfflineQueue& queue,
                                          const shell::Json::array_t& sessions);
 
 // A copy of every record, in queue order.
-shell::Result<shell::Json> take_records(OfflineQueue& queue);
+shell::Result<shell::Json> take_records(shell::Application& app, OfflineQueue& queue);
 
 // Keeps exactly the keyed records whose key is not in `ids`, then writes the file.
 shell::Result<std::size_t> ack_records(shell::Application& app, OfflineQueue& queue,
                                        const std::vector<std::string>& ids);
 
 // Replaces the records with those of the queue file; an unusable lock, a missing data folder
-// or an unreadable, invalid or foreign file leaves the queue empty and the file untouched.
+// or an unreadable, invalid or foreign file leaves the queue empty and the file untouched
+// (until the next write keeps a damaged file aside and replaces it).
 void load_queue(shell::Application& app, OfflineQueue& queue);
 
 // The same for the registered OfflineQueue (nothing when none is registered).

@@ -1,13 +1,19 @@
 #include "queue_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <system_error>
+#include <thread>
 
+#include "shell/json_depth.hpp"
 #include "utf8.hpp"
 
 namespace quellora::app {
@@ -17,10 +23,6 @@ namespace {
 using shell::fail;
 using shell::Json;
 using shell::Result;
-
-std::unexpected<shell::Error> os_error(int code) {
-  return fail(std::system_category().message(code) + " (os error " + std::to_string(code) + ")");
-}
 
 // Closes a descriptor on every path out.
 class Fd {
@@ -48,7 +50,7 @@ Result<void> write_all(int fd, std::string_view bytes) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return os_error(errno);
+      return os_failure(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -63,6 +65,10 @@ int fsync_retrying(int fd) {
 }
 
 }  // namespace
+
+std::unexpected<shell::Error> os_failure(int code) {
+  return fail(std::system_category().message(code) + " (os error " + std::to_string(code) + ")");
+}
 
 std::string serialize_record(const Json& record) {
   // Strings reaching the queue are checked to be UTF-8 when they arrive, so the strict handler
@@ -84,40 +90,137 @@ std::optional<std::vector<Json>> parse_queue_file(std::string_view bytes) {
   if (!is_valid_utf8(bytes)) return std::nullopt;
   // The JSON reader would skip a byte order mark; a queue file never starts with one.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (!shell::json_depth_within(bytes)) return std::nullopt;
   Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (!value.is_array()) return std::nullopt;  // also the discarded value of a parse error
   return std::move(value.get_ref<Json::array_t&>());
 }
 
+namespace {
+
+// Opens the temporary twin as a new file of our own. Whatever stands at its name (a stale
+// temporary file, or a link planted there) is removed first, never written through.
+Result<int> create_temp_file(const std::filesystem::path& temp) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt > 0) return os_failure(errno);
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return os_failure(errno);
+  }
+}
+
+}  // namespace
+
 Result<void> write_queue_file(const std::filesystem::path& folder, std::string_view bytes) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return os_error(ec.value());
+  if (ec) return os_failure(ec.value());
 
   const std::filesystem::path temp = folder / kQueueTempFileName;
   const std::filesystem::path target = folder / kQueueFileName;
 
-  Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) return os_error(errno);
+  auto created = create_temp_file(temp);
+  if (!created) return std::unexpected(created.error());
+  Fd file(*created);
   if (auto written = write_all(file.get(), bytes); !written) return written;
-  if (fsync_retrying(file.get()) != 0) return os_error(errno);
-  if (file.release_and_close() != 0) return os_error(errno);
+  if (fsync_retrying(file.get()) != 0) return os_failure(errno);
+  if (file.release_and_close() != 0) return os_failure(errno);
 
-  if (::rename(temp.c_str(), target.c_str()) != 0) return os_error(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return os_failure(errno);
 
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return os_error(errno);
+  if (dir.get() < 0) return os_failure(errno);
   // Some file systems cannot flush a folder; the rename has then done all it can.
-  if (fsync_retrying(dir.get()) != 0 && errno != EINVAL && errno != ENOTSUP) return os_error(errno);
+  if (fsync_retrying(dir.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+    return os_failure(errno);
   return {};
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
+  Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
   return bytes;
+}
+
+QueueFileContent read_queue_file(const std::filesystem::path& folder) {
+  using State = QueueFileContent::State;
+  const std::filesystem::path path = folder / kQueueFileName;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0)
+    return {errno == ENOENT || errno == ENOTDIR ? State::missing : State::unusable, {}};
+  if (S_ISDIR(info.st_mode)) return {State::folder, {}};
+  // An empty file holds nothing worth keeping.
+  if (S_ISREG(info.st_mode) && info.st_size == 0) return {State::missing, {}};
+  auto bytes = read_whole_file(path);
+  if (!bytes || !parse_queue_file(*bytes)) return {State::unusable, {}};
+  return {State::loaded, std::move(*bytes)};
+}
+
+Result<void> keep_damaged_queue_file(const std::filesystem::path& folder) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char date[40];
+  const std::size_t length = std::strftime(date, sizeof date, "%Y%m%dT%H%M%S", &utc);
+  std::snprintf(date + length, sizeof date - length, ".%03dZ", static_cast<int>(millis));
+  const std::filesystem::path source = folder / kQueueFileName;
+  const std::string base = (folder / kDamagedQueuePrefix).string() + date;
+  // Copies within one millisecond get a counter; an existing copy is never replaced.
+  for (int n = 1;; ++n) {
+    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) break;
+    if (errno != EEXIST || n >= 100) return os_failure(errno);
+  }
+
+  std::vector<std::filesystem::path> copies;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().filename().string().starts_with(kDamagedQueuePrefix))
+      copies.push_back(entry.path());
+  // The dated names sort oldest first.
+  std::ranges::sort(copies);
+  for (std::size_t i = 0; i + kDamagedCopiesKept < copies.size(); ++i)
+    std::filesystem::remove_all(copies[i], ec);  // a link goes, never what it points to
+  return {};
+}
+
+Result<QueueFileLock> QueueFileLock::acquire(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kQueueLockFileName;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return os_failure(errno);
+  QueueFileLock lock(fd);
+  // Another copy holds the lock only across one read or write of a small file; a copy that
+  // holds it much longer is stuck, and waiting for it would freeze this one's window.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return os_failure(errno);
+    if (std::chrono::steady_clock::now() >= deadline)
+      return fail("the queue file is busy in another copy of the program");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return lock;
+}
+
+QueueFileLock::QueueFileLock(QueueFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+QueueFileLock::~QueueFileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 }  // namespace quellora::app

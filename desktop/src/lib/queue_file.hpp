@@ -1,5 +1,6 @@
 #pragma once
-// The queue file on disk: its name, its bytes, and the replace-in-one-step write.
+// The queue file on disk: its name, its bytes, the lock that several running copies of the
+// program share, the replace-in-one-step write, and the copies kept of a damaged file.
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,15 @@ namespace quellora::app {
 
 inline constexpr const char* kQueueFileName = "offline_sadhna_queue.json";
 inline constexpr const char* kQueueTempFileName = "offline_sadhna_queue.json.tmp";
+// Held by whichever running copy of the program is reading or changing the queue file.
+inline constexpr const char* kQueueLockFileName = "offline_sadhna_queue.json.lock";
+// A queue file that could not be read is kept under this prefix and a UTC date before it is
+// replaced, so that its sittings can still be recovered by hand.
+inline constexpr const char* kDamagedQueuePrefix = "offline_sadhna_queue.json.damaged-";
+inline constexpr std::size_t kDamagedCopiesKept = 3;
+
+// The operating system's text for an error number, as the queue passes it to the page.
+std::unexpected<shell::Error> os_failure(int code);
 
 // One record as compact JSON, UTF-8 written as itself.
 std::string serialize_record(const shell::Json& record);
@@ -22,16 +32,50 @@ std::string serialize_record(const shell::Json& record);
 std::string serialize_queue(const std::vector<shell::Json>& records);
 
 // The records of a queue file's bytes: valid UTF-8 holding exactly one JSON array (whitespace
-// around it allowed). Anything else yields nothing.
+// around it allowed) nested no deeper than the JSON bound. Anything else yields nothing.
 std::optional<std::vector<shell::Json>> parse_queue_file(std::string_view bytes);
 
-// Creates `folder` (and its parents), writes `bytes` to the temporary twin, flushes it to the
-// disk and renames it onto the queue file, then flushes the folder so that the rename itself
-// survives a power cut. A failure carries the operating system's text; the temporary file is
-// then left as it is.
+// Creates `folder` (and its parents), writes `bytes` to the temporary twin (made afresh, never
+// through a link), flushes it to the disk and renames it onto the queue file, then flushes the
+// folder so that the rename itself survives a power cut. A failure carries the operating
+// system's text; the temporary file is then left as it is.
 shell::Result<void> write_queue_file(const std::filesystem::path& folder, std::string_view bytes);
 
-// Reads a whole file; nothing when it cannot be read.
+// Reads a whole regular file without following a link and without waiting on a pipe; nothing
+// when it is missing, not a regular file, or cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+
+// What the queue file holds right now.
+struct QueueFileContent {
+  enum class State {
+    missing,   // no file at all, or an empty one
+    loaded,    // `bytes` hold a valid queue
+    unusable,  // a file that is not a valid queue: damaged, foreign, unreadable, a link, a pipe
+    folder,    // a directory stands at the file's name; it is never moved or replaced
+  };
+  State state = State::missing;
+  std::string bytes;
+};
+QueueFileContent read_queue_file(const std::filesystem::path& folder);
+
+// Moves an unusable queue file aside under a dated name, then removes the oldest such copies
+// beyond the few kept. Fails with the operating system's text when it cannot be moved.
+shell::Result<void> keep_damaged_queue_file(const std::filesystem::path& folder);
+
+// The inter-process lock beside the queue file, held while alive. Waits a short while for
+// another copy of the program to finish its write, then gives up.
+class QueueFileLock {
+ public:
+  static shell::Result<QueueFileLock> acquire(const std::filesystem::path& folder);
+  QueueFileLock(QueueFileLock&& other) noexcept;
+  QueueFileLock(const QueueFileLock&) = delete;
+  QueueFileLock& operator=(const QueueFileLock&) = delete;
+  QueueFileLock& operator=(QueueFileLock&&) = delete;
+  ~QueueFileLock();
+
+ private:
+  explicit QueueFileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
 
 }  // namespace quellora::app

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "json_depth.hpp"
+
 namespace quellora::shell {
 
 const Grant* applying_grant(const AppConfig& config, std::string_view window_label,
@@ -14,7 +16,8 @@ const Grant* applying_grant(const AppConfig& config, std::string_view window_lab
   return nullptr;
 }
 
-Result<Json> invoke(Application& app, const CommandTable& commands, const InvokeRequest& request) {
+Result<const CommandHandler*> admit(Application& app, const CommandTable& commands,
+                                    const InvokeRequest& request) {
   // Some engine requests reach the channel without CORS (no-cors fetches, images): they carry
   // no Origin. Only a POST with an engine-set Origin can be a page's call.
   if (request.method != "POST" || !request.origin || request.origin->empty() ||
@@ -28,20 +31,33 @@ Result<Json> invoke(Application& app, const CommandTable& commands, const Invoke
 
   const auto handler = commands.find(request.command);
   if (handler == commands.end()) return fail("command " + request.command + " not found");
+  return &handler->second;
+}
 
+Result<Json> run_admitted(Application& app, const CommandHandler& handler,
+                          const std::string& command, std::string_view body) {
+  if (body.size() > kMaxInvokeBody)
+    return fail("invalid arguments for command " + command + ": too large");
   Json args = Json::object();
-  if (!request.body.empty()) {
-    args = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded())
-      return fail("invalid arguments for command " + request.command + ": not JSON");
+  if (!body.empty()) {
+    if (!json_depth_within(body))
+      return fail("invalid arguments for command " + command + ": nested too deeply");
+    args = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded()) return fail("invalid arguments for command " + command + ": not JSON");
   }
   try {
-    return handler->second(app, args);
+    return handler(app, args);
   } catch (const std::exception& e) {
     return fail(e.what());
   } catch (...) {
-    return fail("command " + request.command + " failed");
+    return fail("command " + command + " failed");
   }
+}
+
+Result<Json> invoke(Application& app, const CommandTable& commands, const InvokeRequest& request) {
+  auto handler = admit(app, commands, request);
+  if (!handler) return std::unexpected(handler.error());
+  return run_admitted(app, **handler, request.command, request.body);
 }
 
 }  // namespace quellora::shell

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "host_fixture.hpp"
 #include "lib/commands.hpp"
@@ -37,6 +42,15 @@ shell::Result<Json> ack(Host& host, std::vector<std::string> ids) {
   return app::ack_offline_queue(host.app, {{"ids", std::move(ids)}});
 }
 Json take(Host& host) { return *app::take_offline_queue(host.app, Json::object()); }
+
+std::vector<std::filesystem::path> damaged_copies(const Host& host) {
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(host.data))
+    if (entry.path().filename().string().starts_with("offline_sadhna_queue.json.damaged-"))
+      copies.push_back(entry.path());
+  std::ranges::sort(copies);
+  return copies;
+}
 
 Json records_from(int first, int count) {
   Json list = Json::array();
@@ -84,12 +98,21 @@ TEST(OfflineQueue, EmptyStashStillWritesTheFile) {
   EXPECT_EQ(read(host.queue_file()), "[]");
 }
 
-TEST(OfflineQueue, StopsAtFiveHundredRecords) {
+TEST(OfflineQueue, StopsAtFiveHundredRecordsAndSaysSo) {
   Host host;
   ASSERT_EQ(*stash(host, records_from(0, 499)), 499);
-  EXPECT_EQ(*stash(host, records_from(1000, 3)), 500);
+  // What fits is kept and written; the rest is refused out loud, so the page keeps it.
+  const auto over = stash(host, records_from(1000, 3));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "offline queue is full");
   const Json held = take(host);
+  EXPECT_EQ(held.size(), 500u);
   EXPECT_EQ(held.back()["client_session_uuid"], uuid(1000));
+  EXPECT_EQ(app::parse_queue_file(read(host.queue_file()))->size(), 500u);
+  EXPECT_FALSE(stash(host, records_from(2000, 1)));
+  // Records already held are not new: offering them again is no overflow.
+  EXPECT_EQ(*stash(host, records_from(1000, 1)), 500);
+  EXPECT_EQ(*ack(host, {uuid(0)}), 499);
   EXPECT_EQ(*stash(host, records_from(2000, 1)), 500);
 }
 
@@ -130,11 +153,13 @@ TEST(OfflineQueue, LoadTakesAnArrayAsIs) {
   EXPECT_EQ(take(host), many);
 
   // Over the limit: nothing new until acknowledgements bring the count below it.
-  EXPECT_EQ(*stash(host, records_from(5000, 1)), 601);
+  EXPECT_EQ(stash(host, records_from(5000, 1)).error().message, "offline queue is full");
+  EXPECT_EQ(take(host).size(), 601u);
   std::vector<std::string> ids;
   for (int i = 0; i < 101; ++i) ids.push_back(uuid(i));
   EXPECT_EQ(*ack(host, ids), 499);  // the keyless 42 goes too
-  EXPECT_EQ(*stash(host, records_from(5000, 2)), 500);
+  EXPECT_FALSE(stash(host, records_from(5000, 2)));
+  EXPECT_EQ(take(host).size(), 500u);
 }
 
 TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
@@ -158,6 +183,14 @@ TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
 
     ASSERT_TRUE(stash(host, records_from(7, 1)));
     EXPECT_EQ(read(host.queue_file()), records_from(7, 1).dump());
+    // The file that did not load is kept beside the queue, unless it held nothing at all.
+    const auto copies = damaged_copies(host);
+    if (bytes.empty()) {
+      EXPECT_TRUE(copies.empty());
+    } else {
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(read(copies[0]), bytes);
+    }
   }
 }
 
@@ -234,6 +267,104 @@ TEST(OfflineQueue, PoisonedLockRejectsEveryCommandAndLoadsNothing) {
   }
   app::load_offline_queue(host.app);  // must not throw, must not touch the file
   EXPECT_EQ(read(host.queue_file()), records_from(0, 2).dump());
+}
+
+TEST(OfflineQueue, OnlyAFewDamagedCopiesAreKept) {
+  Host host;
+  for (int i = 0; i < 5; ++i) {
+    write(host.queue_file(), "damaged " + std::to_string(i));
+    ASSERT_TRUE(stash(host, records_from(i, 1)));
+  }
+  const auto copies = damaged_copies(host);
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(read(copies[0]), "damaged 2");  // the newest three, oldest first
+  EXPECT_EQ(read(copies[2]), "damaged 4");
+  EXPECT_EQ(take(host), records_from(0, 5));
+}
+
+TEST(OfflineQueue, SurvivesAnyQueueFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const Host&)> plant;
+    bool stash_replaces;  // the next stash keeps it aside and writes a fresh queue
+  };
+  const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
+  const Case cases[] = {
+      {"a directory", [](const Host& h) { std::filesystem::create_directories(h.queue_file()); },
+       false},
+      {"a named pipe", [](const Host& h) { ASSERT_EQ(::mkfifo(h.queue_file().c_str(), 0600), 0); },
+       true},
+      {"a link elsewhere",
+       [](const Host& h) {
+         write(h.root / "elsewhere.json", records_from(50, 1).dump());
+         std::filesystem::create_symlink(h.root / "elsewhere.json", h.queue_file());
+       },
+       true},
+      {"a record nested 100000 deep", [&](const Host& h) { write(h.queue_file(), deep); }, true},
+      {"an unreadable file",
+       [](const Host& h) {
+         write(h.queue_file(), records_from(60, 1).dump());
+         std::filesystem::permissions(h.queue_file(), std::filesystem::perms::none);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string_view(c.name) == "an unreadable file" && ::geteuid() == 0) continue;
+    Host host;
+    std::filesystem::create_directories(host.data);
+    c.plant(host);
+    app::load_offline_queue(host.app);
+    EXPECT_EQ(take(host), Json::array());
+    const auto held = stash(host, records_from(1, 1));
+    if (!c.stash_replaces) {
+      EXPECT_FALSE(held);  // refused: a folder is never moved or replaced
+      continue;
+    }
+    ASSERT_TRUE(held) << held.error().message;
+    EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
+    EXPECT_EQ(damaged_copies(host).size(), 1u);
+  }
+  // What the link pointed to is untouched.
+}
+
+TEST(OfflineQueue, TemporaryFileIsNeverWrittenThroughALink) {
+  Host host;
+  write(host.root / "victim", "precious");
+  std::filesystem::create_directories(host.data);
+  std::filesystem::create_symlink(host.root / "victim", host.temp_file());
+  ASSERT_TRUE(stash(host, records_from(0, 1)));
+  EXPECT_EQ(read(host.root / "victim"), "precious");
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 1).dump());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host.temp_file())));
+}
+
+TEST(OfflineQueue, TwoCopiesOfTheProgramShareOneFile) {
+  Host first;
+  shell::fake::FakeApplication second_app(shell::AppDefinition{},
+                                          std::make_shared<shell::fake::CallLog>(), first.data);
+  app::OfflineQueue second;
+  app::load_queue(first.app, *first.queue);
+  app::load_queue(second_app, second);
+
+  ASSERT_TRUE(stash(first, records_from(0, 1)));
+  ASSERT_EQ(*app::stash_records(second_app, second, records_from(1, 1).get<Json::array_t>()), 2);
+  EXPECT_EQ(take(first), records_from(0, 2));
+  // An acknowledgement in one copy removes only what it names from what the other wrote.
+  ASSERT_EQ(*ack(first, {uuid(0)}), 1);
+  EXPECT_EQ(*app::take_records(second_app, second), records_from(1, 1));
+
+  // A change that could not be written waits in memory and is applied over whatever the file
+  // holds when the next write succeeds.
+  first.app.fail("data_dir");
+  EXPECT_FALSE(stash(first, records_from(2, 1)));
+  EXPECT_FALSE(ack(first, {uuid(1)}));
+  ASSERT_TRUE(app::stash_records(second_app, second, records_from(3, 1).get<Json::array_t>()));
+  first.app.heal("data_dir");
+  EXPECT_EQ(*stash(first, Json::array()), 2);
+  Json expected = records_from(3, 1);
+  expected.push_back(record(uuid(2)));
+  EXPECT_EQ(Json::parse(read(first.queue_file())), expected);
 }
 
 TEST(OfflineQueue, MissingStateIsReported) {

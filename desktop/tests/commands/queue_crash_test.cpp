@@ -1,5 +1,6 @@
 // Kills a process at random moments while it writes the queue file: whatever moment the kill
-// lands on, the file parses and holds every change whose call had resolved.
+// lands on, the file parses and holds every change whose call had resolved. Then two
+// processes share the file, stashing and acknowledging at once: neither erases the other's.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "lib/offline_queue.hpp"
 #include "lib/queue_file.hpp"
@@ -131,6 +133,61 @@ TEST(QueueCrash, FileAlwaysParsesAndKeepsEveryResolvedChange) {
   // Only that the runs did exercise the store.
   RecordProperty("resolved_changes", std::to_string(changes));
   EXPECT_GT(changes, runs);
+}
+
+TEST(QueueCrash, TwoProcessesAtOnceKeepEachOthersRecords) {
+  char pattern[] = "/tmp/quellora-crash-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = std::filesystem::path(pattern) / "org.vmrk.quellora";
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> micros(20000, 150000);
+  std::set<std::string> stashed;  // every stash that resolved, in either process
+  // Acknowledgements that resolved, and those a kill may have cut off before they reported:
+  // whatever a process loaded may be gone.
+  std::set<std::string> acknowledged, confirmed;
+  const int runs = 60;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    // Each acknowledges what it loaded, the other's records included, then stashes its own;
+    // both are killed at random moments of their own.
+    std::string printed[2];
+    const std::chrono::microseconds run_for[2] = {std::chrono::microseconds(micros(random)),
+                                                  std::chrono::microseconds(micros(random))};
+    std::thread other([&] { printed[1] = run_and_kill(folder, run * 2000L + 1000, run_for[1]); });
+    printed[0] = run_and_kill(folder, run * 2000L, run_for[0]);
+    other.join();
+    for (const std::string& lines_text : printed) {
+      std::istringstream lines(lines_text);
+      for (std::string line; std::getline(lines, line);) {
+        if (line[0] == '+') stashed.insert(line.substr(1));
+        if (line[0] == '-' || line[0] == '=') acknowledged.insert(line.substr(1));
+        if (line[0] == '-') confirmed.insert(line.substr(1));
+      }
+    }
+    const auto bytes = quellora::app::read_whole_file(folder / quellora::app::kQueueFileName);
+    if (!bytes) {
+      ASSERT_TRUE(stashed.empty());
+      continue;
+    }
+    const auto records = quellora::app::parse_queue_file(*bytes);
+    ASSERT_TRUE(records) << "unparsable file after a kill: " << *bytes;
+    std::set<std::string> on_disk;
+    for (const Json& record : *records) {
+      const auto key = quellora::app::record_key(record);
+      ASSERT_TRUE(key);
+      ASSERT_TRUE(on_disk.emplace(*key).second) << "duplicate " << *key;
+    }
+    for (const std::string& key : stashed) {
+      if (acknowledged.contains(key)) continue;
+      ASSERT_TRUE(on_disk.contains(key)) << "lost " << key;
+    }
+    for (const std::string& key : on_disk)
+      ASSERT_FALSE(confirmed.contains(key)) << "revived " << key;
+  }
+  std::filesystem::remove_all(pattern);
+  RecordProperty("resolved_stashes", std::to_string(stashed.size()));
+  EXPECT_GT(stashed.size(), static_cast<std::size_t>(runs));
 }
 
 }  // namespace

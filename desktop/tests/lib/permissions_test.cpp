@@ -86,6 +86,27 @@ TEST(Permissions, UnknownNamesAndBadBodiesAreRejectedBeforeAnyCommand) {
   EXPECT_FALSE(gate.call("focus_shield", "quellora://localhost", "POST", "main", "{not json"));
 }
 
+TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
+  CoreHost host_app(/*with_window=*/false);
+  const shell::CommandTable table = app::host_commands();
+  const auto call = [&](std::string body) {
+    return shell::invoke(host_app.app, table,
+                         {"POST", "quellora://localhost", "main", "stash_offline_queue", body});
+  };
+  const std::string deep =
+      R"({"sessions":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  EXPECT_EQ(call(deep).error().message,
+            "invalid arguments for command stash_offline_queue: nested too deeply");
+  const std::string big =
+      R"({"sessions":[],"pad":")" + std::string(shell::kMaxInvokeBody, 'x') + R"("})";
+  EXPECT_EQ(call(big).error().message,
+            "invalid arguments for command stash_offline_queue: too large");
+  // Brackets inside strings are text, not nesting: this body reaches the command.
+  const std::string quoted = R"({"sessions":[")" + std::string(1000, '[') + R"("]})";
+  const auto reached = call(quoted);
+  EXPECT_TRUE(reached || reached.error().message.find("arguments") == std::string::npos);
+}
+
 TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
   const shell::CommandTable table = app::host_commands();
   CoreHost host_app(/*with_window=*/false);

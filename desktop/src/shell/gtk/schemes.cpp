@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,6 @@ namespace quellora::shell::gtk {
 namespace {
 
 constexpr std::string_view kHost = "localhost";
-constexpr gsize kMaxBody = 16 * 1024 * 1024;
 
 std::string host_of(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -49,16 +49,18 @@ SchemeAnswer asset_answer(WebKitURISchemeRequest* request, HostApplication& app)
   return answer;
 }
 
+// The body, read only once the call is admitted. Reading stops one byte past the bound, so
+// that an oversized body is refused as such and never held whole.
 std::string read_body(WebKitURISchemeRequest* request) {
   auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   std::string body;
   if (!stream) return body;
   char chunk[16384];
-  for (;;) {
-    const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
+  while (body.size() <= kMaxInvokeBody) {
+    const gsize want = std::min<gsize>(sizeof chunk, kMaxInvokeBody + 1 - body.size());
+    const gssize n = g_input_stream_read(stream.get(), chunk, want, nullptr, nullptr);
     if (n <= 0) break;
     body.append(chunk, static_cast<std::size_t>(n));
-    if (body.size() > kMaxBody) break;
   }
   return body;
 }
@@ -83,9 +85,11 @@ SchemeAnswer invoke_answer(WebKitURISchemeRequest* request, HostApplication& app
   call.command = command ? command.get() : "";
   while (!call.command.empty() && call.command.front() == '/') call.command.erase(0, 1);
   if (host_of(request) != kHost) call.method.clear();  // not the channel: the gate refuses
-  call.body = read_body(request);
 
-  Result<Json> result = invoke(app, app.commands(), call);
+  // Decided before the body is read: a refused call costs nothing however much it sends.
+  auto handler = admit(app, app.commands(), call);
+  Result<Json> result = handler ? run_admitted(app, **handler, call.command, read_body(request))
+                                : Result<Json>(std::unexpected(handler.error()));
   SchemeAnswer answer = result ? SchemeAnswer{200, "application/json", result->dump(), {}}
                                : plain(400, result.error().message);
   // Only the calling page may read the answer.

@@ -58,6 +58,17 @@ describe('tray', { skip: !features.program && 'no built program' }, () => {
     assert.equal(await tray.property('Menu'), '/MenuBar');
   });
 
+  test('run where it was built, window and tray show the images the program carries', async () => {
+    assert.equal(await tray.property('IconName'), '', 'no icon theme holds the app id here');
+    const [[width, height]] = await tray.property('IconPixmap');
+    assert.deepEqual([width, height], [32, 32]);
+    // The window class is the app id all the same, so an installed entry would match it.
+    const wmClass = await desktop.exec('xprop', ['-id', windowId, 'WM_CLASS']);
+    assert.equal(wmClass.trim(), 'WM_CLASS(STRING) = "org.vmrk.quellora", "org.vmrk.quellora"');
+    const icons = await desktop.exec('xprop', ['-id', windowId, '-notype', '_NET_WM_ICON']);
+    assert.match(icons, /Icon \(32 x 32\)/);
+  });
+
   test('the menu holds the eight entries in order, the count line disabled', async () => {
     const entries = await tray.layout();
     assert.deepEqual(entries.map((e) => [e.type ?? 'standard', e.label ?? null, e.enabled ?? null]), [
@@ -92,6 +103,9 @@ describe('tray', { skip: !features.program && 'no built program' }, () => {
     assert.ok(picked, `title ${note.summary}`);
     assert.equal(note.body, `${picked.text}\n— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji`);
     assert.equal(note.body.split('\n').length, 2, 'exactly one line feed');
+    // Not installed: no themed icon to name, but the menu entry's name all the same.
+    assert.equal(note.app_icon, '');
+    assert.equal(note.hints['desktop-entry'], 'org.vmrk.quellora');
     assert.equal(app.exited, null, app.output);
   });
 

@@ -1,11 +1,12 @@
 #include "random_token.hpp"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 #include "base64url.hpp"
@@ -60,11 +61,11 @@ std::string random_token() {
   std::vector<std::uint8_t> pool;
   pool.reserve(32 + 4 * 8 + 16);
 
-  {
-    std::array<char, 32> bytes{};
-    std::ifstream urandom("/dev/urandom", std::ios::binary);
-    if (urandom.read(bytes.data(), bytes.size()) && urandom.gcount() == 32)
-      for (const char b : bytes) pool.push_back(static_cast<std::uint8_t>(b));
+  if (const int urandom = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC); urandom >= 0) {
+    std::array<std::uint8_t, 32> bytes{};
+    if (::read(urandom, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()))
+      pool.insert(pool.end(), bytes.begin(), bytes.end());
+    ::close(urandom);
   }
 
   for (std::uint64_t i = 0; i < 4; ++i) append_le(pool, keyed_hash_of_index(i));

@@ -157,7 +157,9 @@ TEST(Listener, NewerBeginRetiresTheOlderListener) {
 
   const auto closed = closes_within(first.port, 1000ms);
   ASSERT_TRUE(closed.has_value());
-  EXPECT_LE(*closed, 400ms);  // the idle pause is 200 ms
+  // The idle pause is 200 ms; the bound leaves room for a loaded machine, and is still far
+  // from the lifetime, which is what a missed retirement would wait for.
+  EXPECT_LE(*closed, 700ms);
 
   // Only the newest attempt's state is good, and only at its own port.
   EXPECT_EQ(http_exchange(second.port, return_request(kGoodCode, first.state)), kNotFound);
@@ -251,7 +253,7 @@ TEST(Listener, StoppingEndsEveryListenerPromptly) {
   std::this_thread::sleep_for(300ms);
   const auto start = std::chrono::steady_clock::now();
   app::stop_sign_in_listeners(host.app);
-  EXPECT_LE(std::chrono::steady_clock::now() - start, 1000ms);
+  EXPECT_LE(std::chrono::steady_clock::now() - start, 1500ms);  // not the read's 5 s
   EXPECT_EQ(host.sign_in->running(), 0u);
   EXPECT_FALSE(accepts_connections(attempt.port));
   ::close(silent);

@@ -1,10 +1,12 @@
 #include "command_line.hpp"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "build_config.hpp"
 #include "embedded_assets.hpp"
+#include "shell/gtk/gtk_backend.hpp"
 #include "user_install.hpp"
 
 namespace quellora::command_line {
@@ -15,6 +17,9 @@ constexpr std::string_view kHelp =
     "Opens the Vemrakan sanctuary in its own window, with an icon in the notification area.\n"
     "\n"
     "Options:\n"
+    "  --toggle           do what the hotkey does in the Quellora that is running\n"
+    "                     (or start it); bind it to a key where the desktop has no\n"
+    "                     global shortcuts for applications\n"
     "  --install-user     install this program for you alone, without root\n"
     "                     (~/.local/bin/quellora and a menu entry); run again to update\n"
     "  --uninstall-user   remove that install; your sittings and settings stay\n"
@@ -60,6 +65,8 @@ std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
     out << "Quellora " << app::build::kVersion << '\n';
     return 0;
   }
+  if (option == "--toggle")
+    return shell::gtk::toggle_running_program(std::string(app::build::kIdentifier), errors);
   if (option == "--install-user") return user_install_step(true, out, errors);
   if (option == "--uninstall-user") return user_install_step(false, out, errors);
   errors << "quellora: unknown option " << option << "\n"

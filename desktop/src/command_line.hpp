@@ -6,8 +6,9 @@
 
 namespace quellora::command_line {
 
-// Handles argv: nothing when the program should start, else the exit status of an option
-// that did its work (--help, --version, --install-user, --uninstall-user) or of a wrong one.
+// Handles argv: nothing when the program should start (also --toggle with no program
+// running), else the exit status of an option that did its work (--help, --version, --toggle,
+// --install-user, --uninstall-user) or of a wrong one.
 std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
                           std::ostream& errors);
 

@@ -3,19 +3,24 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Desktop, SCREEN, buildFeatures, isDark, sleep, waitFor } from './support/desktop.mjs';
+import { startWatcher } from './support/tray.mjs';
 
 const features = buildFeatures();
 
 describe('main window', { skip: !features.program && 'no built program' }, () => {
   let desktop;
+  let watcher;
   let app;
   let windowId;
 
   before(async () => {
     desktop = await Desktop.start();
+    // A desktop with a tray host: closing hides (tests/e2e/desktops.test.mjs has one without).
+    watcher = await startWatcher(desktop);
   });
   after(async () => {
     await desktop?.stop();
+    await watcher?.stop();
   });
 
   test('appears centred at 1200x800 and is dark from its first paint', async () => {

@@ -5,6 +5,8 @@
 #include "bridge_js.hpp"
 #include "config.hpp"
 #include "navigation.hpp"
+#include "quit.hpp"
+#include "tray/tray_menu.hpp"
 
 namespace quellora::app {
 
@@ -23,11 +25,27 @@ shell::Result<shell::WindowPtr> create_main_window(shell::Application& app,
   return app.create_window(main_window_spec(app, entry));
 }
 
-void install_close_rule(const shell::WindowPtr& window) {
-  // A weak reference: the window owns its handler, which must not keep the window alive.
-  window->on_event([weak = std::weak_ptr<shell::Window>(window)](shell::WindowEvent event) {
-    if (event != shell::WindowEvent::close_requested) return false;
-    if (const auto window = weak.lock()) (void)window->hide();
+bool tray_is_shown(shell::Application& app) {
+  const shell::TrayPtr tray = app.tray(tray::kTrayId);
+  return tray && tray->has_host();
+}
+
+void install_close_rule(shell::Application& app, const shell::WindowPtr& window) {
+  // A weak reference: the window owns its handler, which must not keep the window alive. The
+  // application handle outlives every window.
+  window->on_event([&app, weak = std::weak_ptr<shell::Window>(window)](shell::WindowEvent event) {
+    if (event == shell::WindowEvent::quit_requested) {
+      quit(app);
+      return false;
+    }
+    const auto window = weak.lock();
+    if (!window) return true;
+    // Asked at every close: a tray host may come or go while the program runs. Without one a
+    // hidden window could never be brought back, so it goes to the dock instead.
+    if (tray_is_shown(app))
+      (void)window->hide();
+    else
+      (void)window->minimize();
     return true;
   });
 }

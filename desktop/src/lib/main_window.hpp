@@ -16,8 +16,13 @@ shell::WindowSpec main_window_spec(shell::Application& app, const shell::WindowC
 shell::Result<shell::WindowPtr> create_main_window(shell::Application& app,
                                                    const shell::WindowConfig& entry);
 
-// Closing only hides the window (a failure to hide is ignored); the window is never destroyed.
-void install_close_rule(const shell::WindowPtr& window);
+// Closing hides the window while a notification-area host shows the tray icon, and minimises
+// it while none does (failures are ignored); the window is never destroyed. The quit shortcut
+// in the window leaves the program like the tray's "Quit Quellora".
+void install_close_rule(shell::Application& app, const shell::WindowPtr& window);
+
+// True when the tray icon exists and a notification-area host shows it.
+bool tray_is_shown(shell::Application& app);
 
 // The window labelled "main", or null.
 shell::WindowPtr find_main_window(shell::Application& app);

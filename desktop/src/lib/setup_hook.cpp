@@ -18,7 +18,7 @@ shell::Result<void> setup_hook(shell::Application& app, std::optional<std::strin
   }
   auto window = create_main_window(app, *entry);
   if (!window) return std::unexpected(window.error());
-  install_close_rule(*window);
+  install_close_rule(app, *window);
 
   return tray::setup(app);
 }

@@ -46,6 +46,9 @@ class Tray {
   virtual const std::string& id() const = 0;
   virtual Result<void> set_menu(MenuPtr menu) = 0;
   virtual Result<void> set_tooltip(std::string_view text) = 0;
+  // True while a notification-area host shows the icon. Without one (stock GNOME, or before
+  // the panel has started) the icon is unseen and the window is the only way into the program.
+  virtual bool has_host() const = 0;
 };
 
 using TrayPtr = std::shared_ptr<Tray>;

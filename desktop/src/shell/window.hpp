@@ -14,7 +14,9 @@ namespace quellora::shell {
 
 enum class NavigationDecision { allow, refuse };
 
-enum class WindowEvent { close_requested };
+// close_requested: the close button, Alt+F4, the taskbar's close. quit_requested: the
+// application's quit shortcut (Ctrl+Q) pressed in the window.
+enum class WindowEvent { close_requested, quit_requested };
 
 // What a window is built from: its configuration entry plus what the host attaches.
 struct WindowSpec {
@@ -34,6 +36,7 @@ class Window {
 
   virtual const std::string& label() const = 0;
   virtual Result<void> show() = 0;
+  virtual Result<void> minimize() = 0;
   virtual Result<void> unminimize() = 0;
   virtual Result<void> set_focus() = 0;
   virtual Result<void> hide() = 0;

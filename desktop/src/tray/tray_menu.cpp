@@ -1,10 +1,10 @@
 #include "tray_menu.hpp"
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "lib/open_at_path.hpp"
+#include "lib/quit.hpp"
 #include "live_count.hpp"
 #include "reflections.hpp"
 #include "shell/url/url.hpp"
@@ -85,8 +85,7 @@ void dispatch(shell::Application& app, std::string_view id) {
   } else if (id == "bodh") {
     show_todays_reflection(app);
   } else if (id == "quit") {
-    // Without an event loop to take the request, leave at once with the same code.
-    if (!app.exit(0)) std::_Exit(0);
+    app::quit(app);
   }
   // "updates" starts the update check once that flow exists; "count" and others do nothing.
 }

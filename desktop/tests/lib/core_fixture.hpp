@@ -22,7 +22,7 @@ struct CoreHost {
     app.attach_services_and_state();
     if (with_window) {
       auto created = app::create_main_window(app, *app.config().window("main"));
-      if (created) app::install_close_rule(*created);
+      if (created) app::install_close_rule(app, *created);
     }
     app.clear_calls();
   }

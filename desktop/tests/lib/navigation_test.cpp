@@ -131,6 +131,38 @@ TEST(MainWindow, CloseOnlyHidesEvenWhenHidingFails) {
   EXPECT_EQ(host_app.calls(), (std::vector<std::string>{"main.hide", "main.hide (failed)"}));
 }
 
+TEST(MainWindow, CloseMinimisesWhileNoTrayHostShowsTheIcon) {
+  CoreHost host_app;
+  auto window = host_app.window();
+  auto tray = host_app.app.fake_tray("main");
+  tray->set_host(false);
+  EXPECT_TRUE(window->request_close());
+  EXPECT_TRUE(window->visible());
+  EXPECT_TRUE(window->minimized());
+  EXPECT_FALSE(window->closed());
+
+  // A host that appears later brings hide-on-close back, and one that goes takes it away.
+  tray->set_host(true);
+  window->set_minimized(false);
+  EXPECT_TRUE(window->request_close());
+  EXPECT_FALSE(window->visible());
+  EXPECT_FALSE(window->minimized());
+  tray->set_host(false);
+  window->set_visible(true);
+  window->fail("minimize");
+  EXPECT_TRUE(window->request_close());
+  EXPECT_FALSE(window->closed());
+  EXPECT_EQ(host_app.calls(),
+            (std::vector<std::string>{"main.minimize", "main.hide", "main.minimize (failed)"}));
+}
+
+TEST(MainWindow, QuitShortcutLeavesWithCodeZero) {
+  CoreHost host_app;
+  host_app.window()->request_quit();
+  EXPECT_EQ(host_app.app.exit_code(), 0);
+  EXPECT_FALSE(host_app.window()->closed());
+}
+
 TEST(MainWindow, NotFoundWithoutOne) {
   CoreHost host_app(/*with_window=*/false);
   EXPECT_EQ(app::find_main_window(host_app.app), nullptr);

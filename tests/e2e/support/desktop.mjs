@@ -175,6 +175,16 @@ export class Desktop {
     };
   }
 
+  // The ICCCM state the window manager gives a window: "Normal", "Iconic", "Withdrawn" or "".
+  async wmState(windowId) {
+    try {
+      const text = await this.exec('xprop', ['-id', windowId, 'WM_STATE']);
+      return (text.match(/window state: (\w+)/) || [])[1] || '';
+    } catch {
+      return '';
+    }
+  }
+
   async activeWindow() {
     const text = await this.exec('xprop', ['-root', '_NET_ACTIVE_WINDOW']);
     const match = text.match(/window id # (0x[0-9a-f]+)/i);

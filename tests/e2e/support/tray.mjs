@@ -32,11 +32,9 @@ async function jsonLines(file) {
   }
 }
 
-// Starts one of the Python services with a log file in the desktop's home; resolves once it
-// owns its bus name.
-async function startService(desktop, script, logName) {
-  const log = path.join(desktop.home, logName);
-  const child = spawn(PYTHON, [path.join(HERE, script), log],
+// Starts one of the Python services with its arguments; resolves once it owns its bus name.
+export async function startBusService(desktop, script, args = []) {
+  const child = spawn(PYTHON, [path.join(HERE, script), ...args],
     { env: desktop.env, stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise((resolve, reject) => {
     let text = '';
@@ -49,12 +47,18 @@ async function startService(desktop, script, logName) {
   const done = new Promise((resolve) => child.on('exit', resolve));
   return {
     child,
-    records: () => jsonLines(log),
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       await Promise.race([done, sleep(2000)]);
     },
   };
+}
+
+// A service that logs to a file in the desktop's home, one JSON record a line.
+async function startService(desktop, script, logName) {
+  const log = path.join(desktop.home, logName);
+  const service = await startBusService(desktop, script, [log]);
+  return { ...service, records: () => jsonLines(log) };
 }
 
 export const startNotificationServer = (desktop) =>

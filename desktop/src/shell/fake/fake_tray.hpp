@@ -53,7 +53,10 @@ class FakeTray : public Tray {
   const std::string& id() const override { return id_; }
   Result<void> set_menu(MenuPtr menu) override;
   Result<void> set_tooltip(std::string_view text) override;
+  bool has_host() const override { return has_host_; }
 
+  // A notification-area host comes (true) or goes (false).
+  void set_host(bool present) { has_host_ = present; }
   void fail(std::string operation, std::string message = "") {
     faults_.fail(std::move(operation), std::move(message));
   }
@@ -66,6 +69,7 @@ class FakeTray : public Tray {
   std::shared_ptr<CallLog> log_;
   Faults faults_;
   MenuPtr menu_;
+  bool has_host_ = true;
 };
 
 }  // namespace quellora::shell::fake

@@ -26,6 +26,12 @@ Result<void> FakeWindow::show() {
   return done;
 }
 
+Result<void> FakeWindow::minimize() {
+  auto done = record("minimize");
+  if (done) minimized_ = true;
+  return done;
+}
+
 Result<void> FakeWindow::unminimize() {
   auto done = record("unminimize");
   if (done) minimized_ = false;
@@ -94,6 +100,10 @@ bool FakeWindow::request_close() {
     log_->add(label() + ".closed");
   }
   return cancelled;
+}
+
+void FakeWindow::request_quit() {
+  if (on_event_) on_event_(WindowEvent::quit_requested);
 }
 
 }  // namespace quellora::shell::fake

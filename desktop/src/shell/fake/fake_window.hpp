@@ -18,6 +18,7 @@ class FakeWindow : public Window {
 
   const std::string& label() const override { return spec_.config.label; }
   Result<void> show() override;
+  Result<void> minimize() override;
   Result<void> unminimize() override;
   Result<void> set_focus() override;
   Result<void> hide() override;
@@ -50,6 +51,8 @@ class FakeWindow : public Window {
   void request_new_window(std::string_view url);
   // A close request (close button, Alt+F4); returns true when the close was cancelled.
   bool request_close();
+  // The quit shortcut pressed in the window.
+  void request_quit();
 
  private:
   Result<void> record(std::string_view operation, std::string_view detail = {});

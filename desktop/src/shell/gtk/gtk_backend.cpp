@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/gtk/bus_toggle.hpp"
 #include "shell/gtk/host_application.hpp"
 
 namespace quellora::shell::gtk {
@@ -20,8 +21,7 @@ class GtkRuntime final : public Runtime {
 }  // namespace
 
 Result<std::unique_ptr<Runtime>> GtkBackend::build(AppDefinition definition) {
-  // Global hotkeys and the focus query speak X11.
-  gdk_set_allowed_backends("x11");
+  // GTK follows the session: Wayland when WAYLAND_DISPLAY names a compositor, X11 otherwise.
   // The app id names the window's class (X11) and app id (Wayland), so the desktop matches
   // the window with the menu entry of the same name.
   const std::string& app_id = definition.config.identity.identifier;
@@ -31,6 +31,20 @@ Result<std::unique_ptr<Runtime>> GtkBackend::build(AppDefinition definition) {
   auto app = std::make_unique<HostApplication>(std::move(definition));
   if (auto built = app->build(); !built) return std::unexpected(built.error());
   return std::unique_ptr<Runtime>(std::make_unique<GtkRuntime>(std::move(app)));
+}
+
+}  // namespace quellora::shell::gtk
+
+namespace quellora::shell::gtk {
+
+std::optional<int> toggle_running_program(const std::string& identifier, std::ostream& errors) {
+  const auto sent = send_toggle(ToggleAddress::for_identifier(identifier));
+  if (!sent) {
+    errors << "quellora --toggle: " << sent.error().message << '\n' << std::flush;
+    return 1;
+  }
+  if (*sent == ToggleSent::delivered) return 0;
+  return std::nullopt;
 }
 
 }  // namespace quellora::shell::gtk

@@ -1,18 +1,22 @@
 #include "shell/gtk/host_application.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "shell/gtk/app_icon.hpp"
+#include "shell/gtk/bus_toggle.hpp"
 #include "shell/gtk/gio_opener.hpp"
 #include "shell/gtk/guarded_callback.hpp"
 #include "shell/gtk/launch_at_login.hpp"
 #include "shell/gtk/memory_tray.hpp"
 #include "shell/gtk/notifications.hpp"
+#include "shell/gtk/portal_hotkeys.hpp"
 #include "shell/gtk/schemes.hpp"
 #ifdef QUELLORA_SNI_TRAY
 #include "shell/gtk/sni_tray.hpp"
@@ -66,7 +70,14 @@ void HostApplication::attach(ServiceKind kind) {
             std::make_unique<LaunchAtLoginEntry>(definition_.config.identity.package_name);
       break;
     case ServiceKind::hotkeys:
-      if (!hotkeys_) hotkeys_ = std::make_unique<X11Hotkeys>();
+      if (hotkeys_) break;
+      // A key grab works only on X11; elsewhere the desktop's portal binds the shortcut.
+      if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+        hotkeys_ = std::make_unique<X11Hotkeys>();
+      else if (GDBusConnection* bus = session_bus())
+        hotkeys_ = std::make_unique<PortalHotkeys>(
+            bus, definition_.config.identity.product_name,
+            [this](std::string token) { set_activation_token(std::move(token)); }, std::cerr);
       break;
   }
   attached_.push_back(kind);
@@ -90,6 +101,8 @@ Result<void> HostApplication::build() {
     }
   }
 
+  serve_toggle();
+
   for (auto& register_state : definition_.states) register_state(state_);
 
   if (auto web = create_web_context(); !web) return web;
@@ -98,12 +111,35 @@ Result<void> HostApplication::build() {
   return {};
 }
 
-TrayPtr HostApplication::make_tray(const TrayConfig& config) {
-#ifdef QUELLORA_SNI_TRAY
-  if (!session_bus_)
+GDBusConnection* HostApplication::session_bus() {
+  if (!session_bus_tried_) {
+    session_bus_tried_ = true;
     session_bus_ =
         GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (session_bus_) {
+  }
+  return session_bus_.get();
+}
+
+void HostApplication::serve_toggle() {
+  if (definition_.hotkeys.empty() || !session_bus()) return;
+  // `quellora --toggle` is a press and release of every hotkey, with the caller's token.
+  auto served = BusToggle::serve(
+      session_bus(), ToggleAddress::for_identifier(definition_.config.identity.identifier),
+      [this](std::optional<std::string> token) {
+        if (token) set_activation_token(std::move(*token));
+        for (auto& binding : definition_.hotkeys) {
+          if (!binding.handler) continue;
+          binding.handler(*this, KeyState::pressed);
+          binding.handler(*this, KeyState::released);
+        }
+      });
+  // Without it the program still runs; only the command cannot reach it.
+  if (served) toggle_ = std::move(*served);
+}
+
+TrayPtr HostApplication::make_tray(const TrayConfig& config) {
+#ifdef QUELLORA_SNI_TRAY
+  if (session_bus()) {
     std::string icon;
     if (definition_.assets)
       if (auto png = definition_.assets(config.icon_path)) icon = std::move(png->bytes);

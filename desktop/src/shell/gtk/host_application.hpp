@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/application.hpp"
@@ -18,8 +19,8 @@
 namespace quellora::shell::gtk {
 
 class WebWindow;
-class X11Hotkeys;
 class LaunchAtLoginEntry;
+class BusToggle;
 
 class HostApplication final : public Application {
  public:
@@ -60,11 +61,19 @@ class HostApplication final : public Application {
   void dispatch_menu_event(std::string_view item_id);
   // True when WebDriver launched this process and drives its views.
   bool automated() const { return automated_; }
+  // The activation token of the user action that asked for the window (Wayland), used once by
+  // the next focus request.
+  void set_activation_token(std::string token) { activation_token_ = std::move(token); }
+  std::optional<std::string> take_activation_token() {
+    return std::exchange(activation_token_, {});
+  }
 
  private:
   void attach(ServiceKind kind);
   Result<void> create_web_context();
   TrayPtr make_tray(const TrayConfig& config);
+  GDBusConnection* session_bus();
+  void serve_toggle();
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer);
 
@@ -75,8 +84,11 @@ class HostApplication final : public Application {
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<LaunchAtLogin> launch_at_login_;
-  std::unique_ptr<X11Hotkeys> hotkeys_;
+  std::unique_ptr<Hotkeys> hotkeys_;
+  std::optional<std::string> activation_token_;
   GRef<GDBusConnection> session_bus_;
+  bool session_bus_tried_ = false;
+  std::unique_ptr<BusToggle> toggle_;
   GRef<WebKitWebsiteDataManager> data_manager_;
   GRef<WebKitWebContext> web_context_;
   GRef<WebKitSettings> web_settings_;

@@ -53,6 +53,7 @@ class MemoryTray final : public Tray {
     tooltip_ = text;
     return {};
   }
+  bool has_host() const override { return false; }
 
  private:
   std::string id_;

@@ -48,6 +48,8 @@ class SniTray final : public Tray {
   // Takes a menu made by make_dbus_menu and exports it as this item's menu.
   Result<void> set_menu(MenuPtr menu) override;
   Result<void> set_tooltip(std::string_view text) override;
+  // A StatusNotifierWatcher is on the bus (the item registers with every one that appears).
+  bool has_host() const override { return watcher_present_; }
 
   // Names the icon in the desktop's icon theme; hosts prefer it to the pixmap ("": none).
   void set_icon_name(std::string name) { icon_name_ = std::move(name); }

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include <cstdio>
@@ -85,6 +87,7 @@ Result<std::shared_ptr<WebWindow>> WebWindow::create(HostApplication& app, Windo
 }
 
 Result<void> WebWindow::build(HostApplication& app) {
+  app_ = &app;
   const WindowConfig& config = spec_.config;
 
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -124,7 +127,9 @@ Result<void> WebWindow::build(HostApplication& app) {
     hints.min_height = config.min_inner_size.height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  if (config.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  // On Wayland the compositor places windows; only an X11 window manager takes the hint.
+  if (config.centred && GDK_IS_X11_DISPLAY(gtk_widget_get_display(window_widget)))
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   gtk_window_set_deletable(window, config.closable);
@@ -157,6 +162,8 @@ Result<void> WebWindow::build(HostApplication& app) {
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), this);
   g_signal_connect(window_widget, "delete-event", G_CALLBACK(on_delete), this);
+  // Connected to the window, so it runs before the web view sees the key.
+  g_signal_connect(window_widget, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_widget, "destroy", G_CALLBACK(on_destroy), this);
 
   gtk_container_add(GTK_CONTAINER(window_widget), view_widget);
@@ -192,6 +199,12 @@ Result<void> WebWindow::show() {
   return {};
 }
 
+Result<void> WebWindow::minimize() {
+  if (auto ok = alive(); !ok) return ok;
+  gtk_window_iconify(window_.get());
+  return {};
+}
+
 Result<void> WebWindow::unminimize() {
   if (auto ok = alive(); !ok) return ok;
   gtk_window_deiconify(window_.get());
@@ -200,12 +213,21 @@ Result<void> WebWindow::unminimize() {
 
 Result<void> WebWindow::set_focus() {
   if (auto ok = alive(); !ok) return ok;
-  // The window manager's focus-stealing guard wants a current timestamp.
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
-  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window))
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+    // The window manager's focus-stealing guard wants a current timestamp.
     gtk_window_present_with_time(window_.get(), gdk_x11_get_server_time(gdk_window));
-  else
-    gtk_window_present(window_.get());
+    return {};
+  }
+  // A Wayland compositor gives the focus to a request that carries an activation token from
+  // the user's action (a launcher, a keyboard shortcut); without one it may only mark the
+  // window as wanting attention.
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
+  if (GDK_IS_WAYLAND_DISPLAY(display)) {
+    if (auto token = app_->take_activation_token())
+      gdk_wayland_display_set_startup_notification_id(display, token->c_str());
+  }
+  gtk_window_present_with_time(window_.get(), GDK_CURRENT_TIME);
   return {};
 }
 
@@ -290,6 +312,17 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
     auto* self = static_cast<WebWindow*>(data);
     return self->event_handler_ && self->event_handler_(WindowEvent::close_requested);
+  });
+}
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  return guarded(FALSE, [&]() -> gboolean {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q)
+      return FALSE;
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->event_handler_) self->event_handler_(WindowEvent::quit_requested);
+    return TRUE;
   });
 }
 

@@ -26,6 +26,7 @@ class WebWindow final : public Window {
 
   const std::string& label() const override { return spec_.config.label; }
   Result<void> show() override;
+  Result<void> minimize() override;
   Result<void> unminimize() override;
   Result<void> set_focus() override;
   Result<void> hide() override;
@@ -45,9 +46,11 @@ class WebWindow final : public Window {
                                    gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
 
   WindowSpec spec_;
+  HostApplication* app_ = nullptr;  // outlives every window
   GRef<GtkWindow> window_;
   GRef<WebKitWebView> view_;
   std::function<bool(WindowEvent)> event_handler_;

@@ -44,6 +44,9 @@ GdkFilterReturn filter_key_events(GdkXEvent* native, GdkEvent*, gpointer data) {
       if (key.keycode != binding.keycode) continue;
       if (event->type == KeyPress) {
         if ((key.state & kRelevantModifiers) != binding.modifiers) continue;
+        // A held key repeats its key-down (auto-repeat is detectable, so no key-up comes in
+        // between): one press, one action.
+        if (binding.down) return GDK_FILTER_REMOVE;
         binding.down = true;
         binding.handler(KeyState::pressed);
         return GDK_FILTER_REMOVE;
@@ -81,6 +84,9 @@ Result<void> X11Hotkeys::register_hotkey(const Accelerator& accelerator,
   if (!display || !GDK_IS_X11_DISPLAY(display)) return fail("global hotkeys need an X11 display");
   if (bindings_.size() == bindings_.capacity()) return fail("too many global hotkeys");
   Display* x = GDK_DISPLAY_XDISPLAY(display);
+  // Without this a held key arrives as key-up, key-down pairs that look like new presses.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(x, True, &detectable);
   const KeySym sym = keysym_of(accelerator.key);
   const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(x, sym);
   if (keycode == 0) return fail("unknown key " + accelerator.key);

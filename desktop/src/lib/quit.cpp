@@ -1,0 +1,11 @@
+#include "quit.hpp"
+
+#include <cstdlib>
+
+namespace quellora::app {
+
+void quit(shell::Application& app) {
+  if (!app.exit(0)) std::_Exit(0);
+}
+
+}  // namespace quellora::app

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -218,6 +221,26 @@ TEST(Listener, BrowserThatCannotStartStillLeavesTheListenerWaiting) {
   const auto pairs = host.opened_pairs();
   std::uint16_t port = static_cast<std::uint16_t>(std::stoi(pairs.at("desktop")));
   EXPECT_EQ(http_exchange(port, return_request(kGoodCode, pairs.at("ds"))), kSuccess);
+}
+
+TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
+  SignInHost host;
+  // The lowest free descriptor becomes the limit, so the listener's socket cannot be made.
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const auto result = host.begin(kStart);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, std::strerror(EMFILE));
+  EXPECT_EQ(host.app.calls(), std::vector<std::string>{});
+  EXPECT_EQ(host.sign_in->running(), 0u);
 }
 
 TEST(Listener, WithoutAMainWindowTheBrowserIsStillAnswered) {

@@ -34,8 +34,9 @@ async function jsonLines(file) {
 
 // Starts one of the Python services with its arguments; resolves once it owns its bus name.
 export async function startBusService(desktop, script, args = []) {
-  const child = spawn(PYTHON, [path.join(HERE, script), ...args],
-    { env: desktop.env, stdio: ['ignore', 'pipe', 'inherit'] });
+  // A desktop may carry its own copies of the services (see support/wayland.mjs).
+  const child = spawn(PYTHON, [path.join(desktop.supportDir || HERE, script), ...args],
+    { env: desktop.env, stdio: ['ignore', 'pipe', 'inherit'], ...(desktop.as || {}) });
   await new Promise((resolve, reject) => {
     let text = '';
     child.stdout.on('data', (chunk) => {

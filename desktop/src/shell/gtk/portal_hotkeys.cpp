@@ -162,7 +162,7 @@ void PortalHotkeys::request(const char* method, GVariant* parameters, const std:
                             int answer_ms, void (PortalHotkeys::*then)(guint32, GVariant*)) {
   const std::string expected =
       std::string(kPortalPath) + "/request/" + sender_part(bus_) + "/" + token;
-  pending_ = std::make_shared<Pending>(*this, std::string("to ") + method, then, answer_ms);
+  pending_ = std::make_shared<Pending>(*this, method, then, answer_ms);
   // Listening before calling: the answer may come before the call returns.
   pending_->listen_to(expected);
 
@@ -201,7 +201,7 @@ void PortalHotkeys::request(const char* method, GVariant* parameters, const std:
           if (timed_out)
             owner.report("the desktop's global shortcuts portal did not answer " + what);
           else if (!portal_absent(name))
-            owner.report("the desktop's global shortcuts portal failed " + what + " (" + detail +
+            owner.report("the desktop's global shortcuts portal refused " + what + " (" + detail +
                          ")");
         });
         g_clear_error(&error);

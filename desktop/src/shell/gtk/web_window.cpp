@@ -246,6 +246,11 @@ Result<bool> WebWindow::is_focused() {
   if (auto ok = alive(); !ok) return std::unexpected(ok.error());
   if (!gtk_widget_get_visible(GTK_WIDGET(window_.get()))) return false;
   if (auto active = wm_says_active(window_.get())) return *active;
+  // A Wayland compositor says which toplevel it has activated; GTK's own flag follows the
+  // keyboard focus, which a seat without a keyboard never gives.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
+  if (gdk_window && GDK_IS_WAYLAND_WINDOW(gdk_window))
+    return (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_FOCUSED) != 0;
   return static_cast<bool>(gtk_window_is_active(window_.get()));
 }
 

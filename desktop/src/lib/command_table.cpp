@@ -1,23 +1,62 @@
 #include "command_table.hpp"
 
 #include "build_config.hpp"
+#include "command_names.hpp"
 #include "commands.hpp"
 #include "sign_in.hpp"
 
 namespace quellora::app {
 
-shell::CommandTable host_commands() {
-  shell::CommandTable table{
-      {"set_active_sadhaks", set_active_sadhaks},   {"focus_shield", focus_shield},
-      {"stash_offline_queue", stash_offline_queue}, {"take_offline_queue", take_offline_queue},
-      {"ack_offline_queue", ack_offline_queue},     {"google_sign_in_begin", google_sign_in_begin},
+namespace {
+
+std::vector<HostCommand> build_list() {
+  using enum Callers;
+  std::vector<HostCommand> list{
+      {command::kSetActiveSadhaks, set_active_sadhaks, builtin_and_site},
+      {command::kFocusShield, focus_shield, builtin_and_site},
+      {command::kTakeOfflineQueue, take_offline_queue, builtin_and_site},
+      {command::kAckOfflineQueue, ack_offline_queue, builtin_and_site},
+      {command::kGoogleSignInBegin, google_sign_in_begin, builtin_and_site},
+      // Only the built-in page stores sittings on this computer.
+      {command::kStashOfflineQueue, stash_offline_queue, builtin_only},
   };
 #if QUELLORA_TEST_COMMANDS
   // Test builds only: lets end-to-end tests see what reaches the host, and from where.
-  table.emplace("test_echo", [](shell::Application&, const shell::Json& args) {
-    return shell::Result<shell::Json>(args);
-  });
+  list.push_back({command::kTestEcho,
+                  [](shell::Application&, const shell::Json& args) {
+                    return shell::Result<shell::Json>(args);
+                  },
+                  builtin_only});
 #endif
+  return list;
+}
+
+std::vector<std::string> names_where(bool (*admits)(Callers)) {
+  std::vector<std::string> names;
+  for (const HostCommand& entry : host_command_list())
+    if (admits(entry.callers)) names.emplace_back(entry.name);
+  return names;
+}
+
+}  // namespace
+
+const std::vector<HostCommand>& host_command_list() {
+  static const std::vector<HostCommand> list = build_list();
+  return list;
+}
+
+std::vector<std::string> builtin_command_names() {
+  return names_where([](Callers) { return true; });
+}
+
+std::vector<std::string> site_command_names() {
+  return names_where([](Callers callers) { return callers == Callers::builtin_and_site; });
+}
+
+shell::CommandTable host_commands() {
+  shell::CommandTable table;
+  for (const HostCommand& entry : host_command_list())
+    table.emplace(std::string(entry.name), entry.handler);
   return table;
 }
 

@@ -1,8 +1,7 @@
 #include "config.hpp"
 
-#include <algorithm>
-
 #include "build_config.hpp"
+#include "command_table.hpp"
 #include "shell/origins.hpp"
 
 namespace quellora::app {
@@ -10,14 +9,6 @@ namespace quellora::app {
 std::string_view site_origin() { return build::kSiteOrigin; }
 std::string_view site_host() { return build::kSiteHost; }
 std::string www_host() { return "www." + std::string(build::kSiteHost); }
-
-const std::vector<std::string>& host_command_names() {
-  static const std::vector<std::string> names{
-      "set_active_sadhaks", "focus_shield",         "take_offline_queue",
-      "ack_offline_queue",  "google_sign_in_begin", "stash_offline_queue",
-  };
-  return names;
-}
 
 namespace {
 
@@ -69,23 +60,16 @@ shell::TrayConfig tray() {
 }
 
 std::vector<shell::Grant> grants() {
-  std::vector<std::string> builtin = host_command_names();
-#if QUELLORA_TEST_COMMANDS
-  builtin.emplace_back("test_echo");
-#endif
-  std::vector<std::string> site;
-  std::ranges::copy_if(host_command_names(), std::back_inserter(site),
-                       [](const std::string& name) { return name != "stash_offline_queue"; });
   // Only the exact site origin: not the www host, not plain http, not another port.
   return {
       {.name = "builtin",
        .windows = {std::string(kMainWindowLabel)},
        .origin = std::string(shell::kBuiltinOrigin),
-       .commands = std::move(builtin)},
+       .commands = builtin_command_names()},
       {.name = "site",
        .windows = {std::string(kMainWindowLabel)},
        .origin = std::string(build::kSiteOrigin),
-       .commands = std::move(site)},
+       .commands = site_command_names()},
   };
 }
 

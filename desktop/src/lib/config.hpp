@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "shell/app_config.hpp"
 
@@ -21,9 +20,6 @@ std::string_view site_origin();
 std::string_view site_host();
 // "www." + the site host: a different host, which no rule treats as the site.
 std::string www_host();
-
-// The host commands that pages may call, in the order of the permission table.
-const std::vector<std::string>& host_command_names();
 
 shell::AppConfig app_config();
 

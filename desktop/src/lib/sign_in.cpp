@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "command_args.hpp"
+#include "command_names.hpp"
 #include "main_window.hpp"
+#include "managed_state.hpp"
 #include "random_token.hpp"
 #include "sign_in_address.hpp"
 #include "sign_in_return.hpp"
@@ -201,11 +203,10 @@ std::size_t SignIn::running() {
 }
 
 shell::Result<shell::Json> google_sign_in_begin(shell::Application& app, const shell::Json& args) {
-  auto start_url = arg_string(args, "startUrl", "google_sign_in_begin");
+  auto start_url = arg_string(args, "startUrl", command::kGoogleSignInBegin);
   if (!start_url) return std::unexpected(start_url.error());
-  const std::shared_ptr<SignIn> sign_in = app.state().get<SignIn>();
-  if (!sign_in)
-    return shell::fail("state not managed for field `state` on command `google_sign_in_begin`");
+  auto sign_in = managed_state<SignIn>(app, command::kGoogleSignInBegin);
+  if (!sign_in) return std::unexpected(sign_in.error());
 
   auto listener = open_loopback_listener();
   if (!listener) return std::unexpected(listener.error());
@@ -221,12 +222,11 @@ shell::Result<shell::Json> google_sign_in_begin(shell::Application& app, const s
   const std::string address =
       browser_address(std::move(*start), attempt.port, challenge, attempt.state.text());
 
-  attempt.generation = sign_in->next_generation();
+  attempt.generation = (*sign_in)->next_generation();
   const std::uint16_t port = attempt.port;
-  sign_in->start([&app, &listeners = *sign_in,
-                  attempt = std::make_shared<Attempt>(std::move(attempt))](std::stop_token stop) {
-    listen_for_return(app, listeners, std::move(*attempt), stop);
-  });
+  (*sign_in)->start(
+      [&app, &listeners = **sign_in, attempt = std::make_shared<Attempt>(std::move(attempt))](
+          std::stop_token stop) { listen_for_return(app, listeners, std::move(*attempt), stop); });
 
   // The listener keeps waiting when the browser cannot be started; it expires or is retired.
   if (auto opened = app.opener().open_url(address); !opened) return std::unexpected(opened.error());

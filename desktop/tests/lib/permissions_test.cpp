@@ -4,21 +4,28 @@
 
 #include "build_config.hpp"
 #include "core_fixture.hpp"
+#include "lib/command_names.hpp"
 #include "lib/command_table.hpp"
+#include "lib/config.hpp"
 #include "shell/invoke_gate.hpp"
 
 namespace quellora::testing {
 namespace {
 
-const std::vector<std::string> kSix{"set_active_sadhaks",  "focus_shield",
-                                    "stash_offline_queue", "take_offline_queue",
-                                    "ack_offline_queue",   "google_sign_in_begin"};
+using app::Callers;
+namespace command = app::command;
 
-// Stand-ins for the six commands that only note that they were reached: this is about who
+std::vector<std::string> every_command() {
+  std::vector<std::string> names;
+  for (const app::HostCommand& entry : app::host_command_list()) names.emplace_back(entry.name);
+  return names;
+}
+
+// Stand-ins for every host command that only note that they were reached: this is about who
 // gets through the gate, not what the commands do.
 struct Gate {
   Gate() {
-    for (const std::string& name : kSix)
+    for (const std::string& name : every_command())
       table[name] = [this, name](shell::Application&, const shell::Json&) {
         reached.push_back(name);
         return shell::Result<shell::Json>(nullptr);
@@ -40,13 +47,20 @@ struct Gate {
   std::vector<std::string> reached;
 };
 
-TEST(Permissions, BuiltinPagesMayCallAllSixSitePagesAllButStash) {
+TEST(Permissions, BuiltinPagesMayCallEveryCommandSitePagesOnlyThoseOpenToThem) {
   Gate gate;
-  for (const std::string& command : kSix) {
-    SCOPED_TRACE(command);
-    EXPECT_TRUE(gate.call(command, "quellora://localhost"));
-    EXPECT_EQ(gate.call(command, site()), command != "stash_offline_queue");
+  for (const app::HostCommand& entry : app::host_command_list()) {
+    const std::string name(entry.name);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(gate.call(name, "quellora://localhost"));
+    EXPECT_EQ(gate.call(name, site()), entry.callers == Callers::builtin_and_site);
   }
+  // Sittings are kept only by the built-in page, and the echo is for tests.
+  for (const app::HostCommand& entry : app::host_command_list())
+    if (entry.name == command::kStashOfflineQueue || entry.name == command::kTestEcho) {
+      EXPECT_EQ(entry.callers, Callers::builtin_only) << entry.name;
+    }
+  EXPECT_FALSE(gate.call(std::string(command::kStashOfflineQueue), site()));
 }
 
 TEST(Permissions, EveryOtherOriginAndWindowGetsNothing) {
@@ -66,8 +80,8 @@ TEST(Permissions, EveryOtherOriginAndWindowGetsNothing) {
   };
   Gate gate;
   for (const auto& [origin, window] : callers)
-    for (const std::string& command : kSix)
-      EXPECT_FALSE(gate.call(command, origin, "POST", window)) << origin << " in " << window;
+    for (const std::string& name : every_command())
+      EXPECT_FALSE(gate.call(name, origin, "POST", window)) << origin << " in " << window;
 }
 
 TEST(Permissions, OnlyAPostWithAnOriginIsAPageCall) {
@@ -125,11 +139,11 @@ TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
   }
 }
 
-TEST(Permissions, TheHostTableHoldsEveryGrantedCommandItServes) {
+TEST(Permissions, TheHostTableServesEveryGrantedCommand) {
   const shell::CommandTable table = app::host_commands();
-  for (const char* command : {"set_active_sadhaks", "focus_shield", "stash_offline_queue",
-                              "take_offline_queue", "ack_offline_queue"})
-    EXPECT_TRUE(table.contains(command)) << command;
+  for (const shell::Grant& grant : app::app_config().grants)
+    for (const std::string& name : grant.commands)
+      EXPECT_TRUE(table.contains(name)) << grant.name << ": " << name;
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kProgram = "quellora";
+// Characters that need no quoting, in a desktop entry's Exec or on a shell command line.
+constexpr const char* kPlainPathCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+";
 // The embedded icons and the hicolor sizes they stand for.
 struct PngIcon {
   const char* asset;
@@ -93,10 +96,7 @@ shell::Result<std::string> read_file(const fs::path& path) {
 // escapes are undone first, every one of those backslashes is written twice.
 std::string exec_value(const fs::path& program) {
   const std::string text = program.string();
-  if (text.find_first_not_of(
-          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
-      std::string::npos)
-    return text;
+  if (text.find_first_not_of(kPlainPathCharacters) == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
@@ -113,6 +113,15 @@ std::string user_desktop_entry(const fs::path& program) {
   if (const auto at = entry.find(packaged); at != std::string::npos)
     entry.replace(at, packaged.size(), "\nExec=" + exec_value(program) + "\n");
   return entry;
+}
+
+// A path as a shell command line takes it, so the printed removal step can be pasted as is.
+std::string shell_quoted(const fs::path& path) {
+  const std::string text = path.string();
+  if (text.find_first_not_of(kPlainPathCharacters) == std::string::npos) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 bool on_path(const fs::path& folder) {
@@ -172,7 +181,7 @@ shell::Result<void> install(const Places& places, const fs::path& executable,
     return done;
 
   out << "Installed Quellora " << app::build::kVersion << " for you as " << program.string()
-      << ".\nIt is in your applications menu; remove it with: " << program.string()
+      << ".\nIt is in your applications menu; remove it with: " << shell_quoted(program)
       << " --uninstall-user\n";
   if (!on_path(places.bin))
     out << "Note: " << places.bin.string()

@@ -208,8 +208,8 @@ describe('the single-file program', () => {
     assert.equal(copy.stdout, `Quellora ${VERSION}\n`);
   });
 
-  test('a home folder with a space gets a quoted Exec line that the desktop can run', async () => {
-    const spaced = path.join(home, 'a "b" $c');
+  test('a home folder with odd characters gets a quoted Exec line and a removal step that a shell runs', async () => {
+    const spaced = path.join(home, `a "b" $c 'd'`);
     await mkdir(spaced);
     const result = await outcome(built.single, ['--install-user'],
       { env: { ...env(), HOME: spaced, XDG_DATA_HOME: path.join(spaced, 'data') } });
@@ -218,6 +218,12 @@ describe('the single-file program', () => {
     assert.equal(entryValue(await readFile(entryFile, 'utf8'), 'Exec'),
       `"${spaced.replaceAll('"', '\\\\"').replaceAll('$', '\\\\$')}/.local/bin/quellora"`);
     assert.equal((await outcome('desktop-file-validate', [entryFile])).code, 0);
+    // The printed removal step, pasted into a shell, removes the install.
+    const step = result.stdout.match(/remove it with: (.*)\n/)[1];
+    const removal = await outcome('sh', ['-c', step],
+      { env: { ...env(), HOME: spaced, XDG_DATA_HOME: path.join(spaced, 'data') } });
+    assert.match(removal.stdout, /^Removed Quellora/, removal.stderr);
+    await assert.rejects(lstat(entryFile), { code: 'ENOENT' });
     await rm(spaced, { recursive: true });
   });
 

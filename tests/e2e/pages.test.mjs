@@ -35,6 +35,23 @@ describe('pages in the main window', { skip }, () => {
       { error: 'no_such_command not allowed on this page' });
   });
 
+  test('the built-in page sets its titles in the display face it carries', async () => {
+    // Served, allowed by the page's policy and decoded by the engine: a face that failed
+    // any of these would end in "error" and the titles would fall back to another serif.
+    const faces = await driver.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      document.fonts.ready.then(() => done([...document.fonts]
+        .map((face) => [face.family.replace(/"/g, ''), face.weight, face.status])));`);
+    assert.deepEqual(faces, [['Cormorant Garamond', '500', 'loaded']]);
+  });
+
+  test('the emblem\'s light engine starts once the page has painted', async () => {
+    // It waits for the engine's first paint; a paint this engine never reported would leave
+    // the emblem without its engine for good.
+    await waitFor('the aura engine to start', async () => (await driver.execute(
+      "return document.querySelector('[data-divine-emblem]').getAttribute('data-aura-state');")) !== null);
+  });
+
   test('a link to another https host goes to the default browser; the window stays', async () => {
     const target = 'https://elsewhere.example/path?q=1';
     await driver.execute(`

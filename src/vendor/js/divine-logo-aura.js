@@ -391,9 +391,37 @@
 
   window.DivineLogoAura = Object.freeze({ mountAll: mountAll });
 
+  // The halo and the emblem are plain markup and need nothing from here; the light joins
+  // them once the page has painted, so starting WebGL (a driver to load, shaders to
+  // compile) never holds back the first picture. Where paints cannot be observed, the
+  // engines start when the document has been parsed.
+  function afterFirstPaint(start) {
+    var observer;
+    try {
+      var types = window.PerformanceObserver && PerformanceObserver.supportedEntryTypes;
+      if (!types || types.indexOf("paint") < 0) throw new Error("no paint timing");
+      if (performance.getEntriesByType("paint").length > 0) {
+        start();
+        return;
+      }
+      observer = new PerformanceObserver(function () {
+        observer.disconnect();
+        start();
+      });
+      observer.observe({ type: "paint" });
+    } catch (unobservable) {
+      if (observer) observer.disconnect();
+      start();
+    }
+  }
+
+  function startAll() {
+    afterFirstPaint(function () { mountAll(); });
+  }
+
   if (document.readyState === "loading") {
-    document.addEventListener("DOMContentLoaded", function () { mountAll(); });
+    document.addEventListener("DOMContentLoaded", startAll);
   } else {
-    mountAll();
+    startAll();
   }
 })();

@@ -9,7 +9,8 @@
 namespace quellora {
 namespace {
 
-std::optional<std::string> gunzip(const embedded::EmbeddedFile& file) {
+std::optional<std::string> unpack(const embedded::EmbeddedFile& file) {
+  if (!file.compressed) return std::string(file.begin, file.end);
   std::string out(file.size, '\0');
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;  // gzip wrapper
@@ -32,7 +33,7 @@ shell::AssetResolver embedded_assets() {
     for (std::size_t i = 0; i < embedded::kEmbeddedFileCount; ++i) {
       const embedded::EmbeddedFile& file = embedded::kEmbeddedFiles[i];
       if (path != file.path) continue;
-      auto bytes = gunzip(file);
+      auto bytes = unpack(file);
       if (!bytes) return std::nullopt;
       return shell::Asset{file.mime_type, std::move(*bytes)};
     }

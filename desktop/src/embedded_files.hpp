@@ -1,6 +1,7 @@
 #pragma once
-// The table that tools/embed_assets.py generates: every built-in asset and icon, gzip
-// compressed, with its path and mime type. The last row is all null.
+// The table that tools/embed_assets.py generates: every built-in asset and icon, with its path
+// and mime type; gzip compressed unless the file is compressed by its own format (pictures,
+// sound, fonts). The last row is all null.
 
 #include <cstddef>
 
@@ -9,9 +10,10 @@ namespace quellora::embedded {
 struct EmbeddedFile {
   const char* path;
   const char* mime_type;
-  const unsigned char* begin;  // compressed bytes
+  const unsigned char* begin;  // stored bytes
   const unsigned char* end;
-  std::size_t size;  // once decompressed
+  bool compressed;   // the stored bytes are gzip
+  std::size_t size;  // of the file as served
 };
 
 extern const EmbeddedFile kEmbeddedFiles[];

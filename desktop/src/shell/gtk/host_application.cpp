@@ -11,6 +11,7 @@
 
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/bus_toggle.hpp"
+#include "shell/gtk/engine_memory.hpp"
 #include "shell/gtk/gio_opener.hpp"
 #include "shell/gtk/guarded_callback.hpp"
 #include "shell/gtk/launch_at_login.hpp"
@@ -162,12 +163,15 @@ Result<void> HostApplication::create_web_context() {
   const std::string base_cache =
       user_dir(g_get_user_cache_dir(), definition_.config.identity.identifier) / "webkit";
 
+  set_network_process_memory_settings();
   // Persistent storage per origin: localStorage, IndexedDB, cookies survive restarts.
   data_manager_ = GRef<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", base_data.c_str(),
                                       "base-cache-directory", base_cache.c_str(), nullptr));
-  web_context_ = GRef<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  const MemoryPressureSettingsPtr memory = web_process_memory_settings();
+  web_context_ = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager_.get(),
+                   "memory-pressure-settings", memory.get(), nullptr)));
   if (!web_context_) return fail("cannot create the web context");
   WebKitWebContext* context = web_context_.get();
 

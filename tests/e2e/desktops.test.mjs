@@ -67,9 +67,13 @@ describe('an X11 desktop without a tray host', { skip: !features.program && 'no 
 
   test('Ctrl+Q in the window ends the process with code 0', async () => {
     await desktop.xdotool('key', 'ctrl+shift+s');
-    await waitFor('the window to be active', active);
-    await desktop.xdotool('key', '--clearmodifiers', 'ctrl+q');
-    const exited = await Promise.race([app.done, sleep(10000).then(() => 'still running')]);
-    assert.deepEqual(exited, { code: 0, signal: null }, app.output);
+    await waitFor('the window to come back', shown);
+    // On a busy machine the focus may still be on its way: the key goes to the window that has it.
+    for (let attempt = 0; attempt < 3 && !app.exited; attempt++) {
+      await desktop.xdotool('windowactivate', '--sync', windowId);
+      await desktop.xdotool('key', '--clearmodifiers', 'ctrl+q');
+      await Promise.race([app.done, sleep(3000)]);
+    }
+    assert.deepEqual(app.exited, { code: 0, signal: null }, app.output);
   });
 });

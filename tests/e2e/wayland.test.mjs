@@ -54,6 +54,13 @@ async function mappedDuring(desktop, pid, ms) {
   return seen;
 }
 
+// Puts the window in front as the compositor sees it, and gives the program the news.
+async function front(desktop, pid) {
+  await desktop.swaymsg(`[pid=${pid}] focus`);
+  await waitFor('the window to have the focus', async () => (await desktop.window(pid))?.focused);
+  await sleep(200);
+}
+
 async function quitWithCtrlQ(desktop, app) {
   // The first keys of a new virtual keyboard can be lost while the compositor sets it up.
   for (let attempt = 0; attempt < 3 && !app.exited; attempt++) {
@@ -137,6 +144,7 @@ describe('a Wayland desktop with a tray host and the shortcuts portal', { skip }
     await portal.press('hotkey-1', 1);  // on the portal page: goes to the chamber
     await sleep(1500);
     assert.ok(await desktop.window(app.child.pid));
+    await front(desktop, app.child.pid);
     // An even count: were each announcement a press, the window would end up shown again.
     await portal.press('hotkey-1', 4);  // the chamber in front: hides, once
     const seen = await mappedDuring(desktop, app.child.pid, 1500);
@@ -148,6 +156,7 @@ describe('a Wayland desktop with a tray host and the shortcuts portal', { skip }
   });
 
   test('`quellora --toggle` hides and shows the window', async () => {
+    await front(desktop, app.child.pid);
     let sent = await toggle(desktop);  // the chamber in front: hides
     assert.deepEqual([sent.code, sent.stderr], [0, '']);
     await waitFor('the window to hide', async () => !(await desktop.window(app.child.pid)));
@@ -186,6 +195,7 @@ describe('a Wayland desktop without a tray host, whose portal does not bind', { 
     assert.equal(app.exited, null);
     assert.equal((await toggle(desktop)).code, 0);  // to the chamber
     await sleep(1500);
+    await front(desktop, app.child.pid);
     assert.equal((await toggle(desktop)).code, 0);  // and hidden
     await waitFor('the window to hide', async () => !(await desktop.window(app.child.pid)));
     assert.equal((await toggle(desktop)).code, 0);

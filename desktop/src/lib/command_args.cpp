@@ -29,11 +29,10 @@ Result<const Json*> member(const Json& args, std::string_view key, std::string_v
 }  // namespace
 
 Result<std::uint32_t> arg_u32(const Json& args, std::string_view key, std::string_view command) {
-  auto value = member(args, key, command);
-  if (!value) return std::unexpected(value.error());
+  const Json* value = TRY(member(args, key, command));
   // The JSON reader keeps integers written without fraction or exponent as integers, and
   // everything else (3.0, 3e0) as floating point, which is refused here.
-  const Json& v = **value;
+  const Json& v = *value;
   if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
     return static_cast<std::uint32_t>(v.get<std::uint64_t>());
   if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= 0 &&
@@ -43,29 +42,26 @@ Result<std::uint32_t> arg_u32(const Json& args, std::string_view key, std::strin
 }
 
 Result<bool> arg_bool(const Json& args, std::string_view key, std::string_view command) {
-  auto value = member(args, key, command);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_boolean()) return invalid(key, command, "expected a boolean");
-  return (*value)->get<bool>();
+  const Json* value = TRY(member(args, key, command));
+  if (!value->is_boolean()) return invalid(key, command, "expected a boolean");
+  return value->get<bool>();
 }
 
 Result<const Json::array_t*> arg_array(const Json& args, std::string_view key,
                                        std::string_view command) {
-  auto value = member(args, key, command);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_array()) return invalid(key, command, "expected an array");
-  if (!json_strings_are_utf8(**value)) return invalid(key, command, "strings must be UTF-8");
-  return &(*value)->get_ref<const Json::array_t&>();
+  const Json* value = TRY(member(args, key, command));
+  if (!value->is_array()) return invalid(key, command, "expected an array");
+  if (!json_strings_are_utf8(*value)) return invalid(key, command, "strings must be UTF-8");
+  return &value->get_ref<const Json::array_t&>();
 }
 
 Result<std::vector<std::string>> arg_strings(const Json& args, std::string_view key,
                                              std::string_view command) {
-  auto value = member(args, key, command);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_array()) return invalid(key, command, "expected an array of strings");
+  const Json* value = TRY(member(args, key, command));
+  if (!value->is_array()) return invalid(key, command, "expected an array of strings");
   std::vector<std::string> strings;
-  strings.reserve((*value)->size());
-  for (const Json& element : **value) {
+  strings.reserve(value->size());
+  for (const Json& element : *value) {
     if (!element.is_string()) return invalid(key, command, "expected an array of strings");
     strings.push_back(element.get<std::string>());
   }
@@ -73,10 +69,9 @@ Result<std::vector<std::string>> arg_strings(const Json& args, std::string_view 
 }
 
 Result<std::string> arg_string(const Json& args, std::string_view key, std::string_view command) {
-  auto value = member(args, key, command);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return invalid(key, command, "expected a string");
-  return (*value)->get<std::string>();
+  const Json* value = TRY(member(args, key, command));
+  if (!value->is_string()) return invalid(key, command, "expected a string");
+  return value->get<std::string>();
 }
 
 }  // namespace quellora::app

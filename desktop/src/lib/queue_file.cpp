@@ -119,9 +119,7 @@ Result<void> write_queue_file(const std::filesystem::path& folder, std::string_v
   const std::filesystem::path temp = folder / kQueueTempFileName;
   const std::filesystem::path target = folder / kQueueFileName;
 
-  auto created = create_temp_file(temp);
-  if (!created) return std::unexpected(created.error());
-  Fd file(*created);
+  Fd file(TRY(create_temp_file(temp)));
   if (auto written = write_all(file.get(), bytes); !written) return written;
   if (fsync_retrying(file.get()) != 0) return os_failure(errno);
   if (file.release_and_close() != 0) return os_failure(errno);

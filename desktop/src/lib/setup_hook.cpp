@@ -16,9 +16,7 @@ shell::Result<void> setup_hook(shell::Application& app, std::optional<std::strin
     stop = kStopMainWindowConfig;
     return shell::fail(kStopMainWindowConfig);
   }
-  auto window = create_main_window(app, *entry);
-  if (!window) return std::unexpected(window.error());
-  install_close_rule(app, *window);
+  install_close_rule(app, TRY(create_main_window(app, *entry)));
 
   return tray::setup(app);
 }

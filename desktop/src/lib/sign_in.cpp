@@ -203,33 +203,31 @@ std::size_t SignIn::running() {
 }
 
 shell::Result<shell::Json> google_sign_in_begin(shell::Application& app, const shell::Json& args) {
-  auto start_url = arg_string(args, "startUrl", command::kGoogleSignInBegin);
-  if (!start_url) return std::unexpected(start_url.error());
-  auto sign_in = managed_state<SignIn>(app, command::kGoogleSignInBegin);
-  if (!sign_in) return std::unexpected(sign_in.error());
+  const std::string start_url = TRY(arg_string(args, "startUrl", command::kGoogleSignInBegin));
+  const auto sign_in = TRY(managed_state<SignIn>(app, command::kGoogleSignInBegin));
 
-  auto listener = open_loopback_listener();
-  if (!listener) return std::unexpected(listener.error());
+  auto listener = TRY(open_loopback_listener());
   Secret verifier(random_token());
   const std::string challenge = pkce_challenge(verifier.text());
-  Attempt attempt{std::move(listener->socket), listener->port, std::move(verifier),
+  Attempt attempt{std::move(listener.socket), listener.port, std::move(verifier),
                   Secret(random_token()), 0};
 
   // A rejected address closes the listener and forgets the values (the attempt goes out of
   // scope here) and retires no older listener.
-  auto start = accepted_start_address(*start_url);
+  auto start = accepted_start_address(start_url);
   if (!start) return shell::fail(std::string(kNotSignInAddress));
   const std::string address =
       browser_address(std::move(*start), attempt.port, challenge, attempt.state.text());
 
-  attempt.generation = (*sign_in)->next_generation();
+  attempt.generation = sign_in->next_generation();
   const std::uint16_t port = attempt.port;
-  (*sign_in)->start(
-      [&app, &listeners = **sign_in, attempt = std::make_shared<Attempt>(std::move(attempt))](
-          std::stop_token stop) { listen_for_return(app, listeners, std::move(*attempt), stop); });
+  sign_in->start([&app, &listeners = *sign_in,
+                  attempt = std::make_shared<Attempt>(std::move(attempt))](std::stop_token stop) {
+    listen_for_return(app, listeners, std::move(*attempt), stop);
+  });
 
   // The listener keeps waiting when the browser cannot be started; it expires or is retired.
-  if (auto opened = app.opener().open_url(address); !opened) return std::unexpected(opened.error());
+  TRY(app.opener().open_url(address));
   return shell::Json(port);
 }
 

@@ -19,4 +19,23 @@ inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected<Error>(Error{std::move(message)});
 }
 
+namespace detail {
+template <class T, class E>
+T try_value(std::expected<T, E>&& result) {
+  return std::move(*result);
+}
+template <class E>
+void try_value(std::expected<void, E>&&) {}
+}  // namespace detail
+
 }  // namespace quellora::shell
+
+// The value of a std::expected expression, or a return of its error from the calling function:
+// `auto n = TRY(arg_u32(args, "n", name));` reads as one step of the happy path. The braced
+// group is a GNU extension that GCC and Clang both accept; __extension__ keeps -Wpedantic quiet.
+#define TRY(expression)                                                       \
+  __extension__({                                                             \
+    auto try_result_ = (expression);                                          \
+    if (!try_result_) return std::unexpected(std::move(try_result_).error()); \
+    ::quellora::shell::detail::try_value(std::move(try_result_));             \
+  })

@@ -55,9 +55,8 @@ Result<Json> run_admitted(Application& app, const CommandHandler& handler,
 }
 
 Result<Json> invoke(Application& app, const CommandTable& commands, const InvokeRequest& request) {
-  auto handler = admit(app, commands, request);
-  if (!handler) return std::unexpected(handler.error());
-  return run_admitted(app, **handler, request.command, request.body);
+  const CommandHandler* handler = TRY(admit(app, commands, request));
+  return run_admitted(app, *handler, request.command, request.body);
 }
 
 }  // namespace quellora::shell

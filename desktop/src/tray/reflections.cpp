@@ -81,20 +81,15 @@ shell::Result<Bodh> read_bodh(std::string_view document) {
   if (!root.is_object()) return shell::fail("the reflections are not an object");
 
   Bodh bodh;
-  auto attribution = required_string(root, "attribution");
-  if (!attribution) return std::unexpected(attribution.error());
-  bodh.attribution = std::move(*attribution);
+  bodh.attribution = TRY(required_string(root, "attribution"));
 
   const auto list = root.find("reflections");
   if (list == root.end()) return shell::fail("missing field `reflections`");
   if (!list->is_array()) return shell::fail("field `reflections` is not an array");
   for (const Json& item : *list) {
     if (!item.is_object()) return shell::fail("a reflection is not an object");
-    auto theme = required_string(item, "theme");
-    if (!theme) return std::unexpected(theme.error());
-    auto text = required_string(item, "text");
-    if (!text) return std::unexpected(text.error());
-    bodh.reflections.push_back({std::move(*theme), std::move(*text)});
+    std::string theme = TRY(required_string(item, "theme"));
+    bodh.reflections.push_back({std::move(theme), TRY(required_string(item, "text"))});
   }
   return bodh;
 }

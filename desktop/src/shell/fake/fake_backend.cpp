@@ -15,9 +15,7 @@ class FakeRuntime : public Runtime {
   Result<int> run() override {
     log_->add("runtime.run");
     app_->become_ui_thread();
-    if (const SetupHook& setup = app_->definition().setup) {
-      if (auto done = setup(*app_); !done) return std::unexpected(done.error());
-    }
+    if (const SetupHook& setup = app_->definition().setup) TRY(setup(*app_));
     if (while_running_) while_running_(*app_);
     app_->run_posted();
     return app_->exit_code().value_or(0);

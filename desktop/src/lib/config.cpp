@@ -27,7 +27,7 @@ shell::WindowConfig main_window() {
   shell::WindowConfig window;
   window.label = std::string(kMainWindowLabel);
   window.create_at_start = false;  // the setup hook creates it
-  window.url = "index.html";
+  window.url = std::string(kBuiltinPagePath);
   window.title = "Quellora";
   window.inner_size = {1200, 800};
   window.min_inner_size = {960, 640};
@@ -50,7 +50,7 @@ shell::WindowConfig main_window() {
 
 shell::TrayConfig tray() {
   return {
-      .id = "main",
+      .id = std::string(kTrayId),
       .icon_path = "icons/icon-32.png",
       .tooltip = "Quellora Vova-Radodev",
       .title = std::nullopt,

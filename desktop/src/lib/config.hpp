@@ -11,9 +11,10 @@
 namespace quellora::app {
 
 inline constexpr std::string_view kMainWindowLabel = "main";
+inline constexpr std::string_view kTrayId = "main";
 inline constexpr std::string_view kHotkeyAccelerator = "CommandOrControl+Shift+S";
-// The built-in page, on the shell's built-in origin.
-inline constexpr std::string_view kBuiltinPage = "quellora://localhost/index.html";
+// The built-in page's path on the shell's built-in origin (shell::kBuiltinOrigin).
+inline constexpr std::string_view kBuiltinPagePath = "index.html";
 
 // The community site's origin ("https://" + host, and ":port" when not 443) and its host.
 std::string_view site_origin();

@@ -6,7 +6,7 @@
 
 namespace quellora::app {
 
-bool shows_chamber(std::string_view address) {
+bool hotkey_finds_chamber(std::string_view address) {
   const auto parsed = url::parse(address);
   if (!parsed) return false;
   return parsed->pathname().starts_with("/sadhna-chamber") ||
@@ -27,7 +27,7 @@ void hotkey_action(shell::Application& app, shell::KeyState state) {
   const bool visible = window->is_visible().value_or(false);
   const bool focused = visible && window->is_focused().value_or(false);
   const auto address = window->url();
-  const bool chamber = address && shows_chamber(*address);
+  const bool chamber = address && hotkey_finds_chamber(*address);
 
   switch (decide_hotkey(visible, focused, chamber)) {
     case HotkeyMove::hide:

@@ -9,9 +9,11 @@
 
 namespace quellora::app {
 
-// Whether the address shows the chamber: its path begins with "/sadhna-chamber", or its query
-// mentions "sadhna-chamber" (the built-in page asked to go there). Unreadable: no.
-bool shows_chamber(std::string_view address);
+// The hotkey's test of whether the address shows the chamber: its path begins with
+// "/sadhna-chamber", or its query mentions "sadhna-chamber" (the built-in page asked to go
+// there). Unreadable: no. The tray's drone entry has a looser rule of its own
+// (tray::drone_finds_chamber).
+bool hotkey_finds_chamber(std::string_view address);
 
 enum class HotkeyMove { hide, bring_forward, open_chamber };
 

@@ -6,7 +6,6 @@
 #include "config.hpp"
 #include "navigation.hpp"
 #include "quit.hpp"
-#include "tray/tray_menu.hpp"
 
 namespace quellora::app {
 
@@ -26,7 +25,7 @@ shell::Result<shell::WindowPtr> create_main_window(shell::Application& app,
 }
 
 bool tray_is_shown(shell::Application& app) {
-  const shell::TrayPtr tray = app.tray(tray::kTrayId);
+  const shell::TrayPtr tray = app.tray(kTrayId);
   return tray && tray->has_host();
 }
 

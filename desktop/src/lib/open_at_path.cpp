@@ -5,21 +5,22 @@
 
 #include "config.hpp"
 #include "main_window.hpp"
+#include "percent_encoding.hpp"
+#include "shell/origins.hpp"
 #include "url.hpp"
 
 namespace quellora::app {
 
 namespace {
 
-bool stays_plain(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '/' || c == '_' || c == '~';
-}
+// Everything but letters, digits and "-._~/": what the built-in page's `go` query carries.
+constexpr url::EncodeSet kGoEncodeSet = url::kC0ControlSet.with(" !\"#$%&'()*+,:;<=>?@[\\]^`{|}");
 
 // The built-in page's address is a constant; failing to read it is a build fault.
 const url::Url& builtin_page_url() {
   static const url::Url page = [] {
-    auto parsed = url::parse(kBuiltinPage);
+    auto parsed =
+        url::parse(std::string(shell::kBuiltinOrigin) + "/" + std::string(kBuiltinPagePath));
     if (!parsed) {
       std::fputs("static url\n", stderr);
       std::_Exit(1);
@@ -38,22 +39,7 @@ bool shows_site_host(shell::Window& window) {
 
 }  // namespace
 
-std::string go_encode(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (const char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (stays_plain(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
+std::string go_encode(std::string_view path) { return url::percent_encode(path, kGoEncodeSet); }
 
 std::string builtin_page_with_go(std::string_view path) {
   const url::Url& page = builtin_page_url();

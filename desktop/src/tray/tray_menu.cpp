@@ -1,8 +1,10 @@
 #include "tray_menu.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "lib/config.hpp"
 #include "lib/open_at_path.hpp"
 #include "lib/quit.hpp"
 #include "live_count.hpp"
@@ -15,7 +17,6 @@ namespace {
 
 using shell::MenuEntry;
 
-constexpr const char* kMainWindow = "main";
 constexpr const char* kToggleDrone = "window.VMRKChamber && window.VMRKChamber.toggleDrone()";
 
 std::vector<MenuEntry> menu_entries() {
@@ -35,17 +36,17 @@ std::vector<MenuEntry> menu_entries() {
 }
 
 void toggle_drone(shell::Application& app) {
-  auto window = app.window(kMainWindow);
+  auto window = app.window(app::kMainWindowLabel);
   if (!window) {
     app::open_at_path(app, "/sadhna-chamber");
     return;
   }
   auto address = window->url();
-  if (!address || !shows_chamber(*address)) {
+  if (!address || !drone_finds_chamber(*address)) {
     app::open_at_path(app, "/sadhna-chamber");
     return;
   }
-  window = app.window(kMainWindow);
+  window = app.window(app::kMainWindowLabel);
   if (!window) return;
   // Brought to the front but deliberately not unminimised; every failure is ignored.
   (void)window->show();
@@ -55,7 +56,7 @@ void toggle_drone(shell::Application& app) {
 
 }  // namespace
 
-bool shows_chamber(std::string_view address) {
+bool drone_finds_chamber(std::string_view address) {
   const auto parsed = url::parse(address);
   if (!parsed) return false;
   if (parsed->path().starts_with("/sadhna-chamber")) return true;
@@ -63,15 +64,16 @@ bool shows_chamber(std::string_view address) {
 }
 
 shell::Result<void> setup(shell::Application& app) {
-  auto menu = app.create_menu(menu_entries());
-  if (!menu) return std::unexpected(menu.error());
+  const shell::MenuPtr menu = TRY(app.create_menu(menu_entries()));
 
-  if (auto icon = app.tray(kTrayId)) {
-    if (auto attached = icon->set_menu(*menu); !attached) return attached;
-    if (auto tooltip = icon->set_tooltip(kTooltip); !tooltip) return tooltip;
+  const auto& trays = app.config().trays;
+  const auto entry = std::ranges::find(trays, app::kTrayId, &shell::TrayConfig::id);
+  if (auto icon = app.tray(app::kTrayId); icon && entry != trays.end()) {
+    TRY(icon->set_menu(menu));
+    TRY(icon->set_tooltip(entry->tooltip));
   }
 
-  app.state().manage(std::make_shared<TrayLiveCount>((*menu)->item("count")));
+  app.state().manage(std::make_shared<TrayLiveCount>(menu->item("count")));
   return {};
 }
 

@@ -8,18 +8,17 @@
 
 namespace quellora::tray {
 
-inline constexpr const char* kTrayId = "main";
-inline constexpr const char* kTooltip = "Quellora Vova-Radodev";
-
-// Builds the menu, attaches it to the tray icon "main" (when there is one) with the tooltip,
-// then registers the tray live count. Returns the first error of the menu or tray service.
+// Builds the menu, attaches it to the configured tray icon (when there is one) with the
+// configured tooltip, then registers the tray live count. Returns the first error of the menu
+// or tray service.
 shell::Result<void> setup(shell::Application& app);
 
 // The application's menu-event listener: runs the action of the clicked item's id.
 void dispatch(shell::Application& app, std::string_view id);
 
-// Whether a main-window address shows the chamber: its path begins with /sadhna-chamber, or
-// its query mentions the chamber (the built-in page asked to go there).
-bool shows_chamber(std::string_view address);
+// The drone entry's test of whether a main-window address shows the chamber: its path begins
+// with /sadhna-chamber, or its query mentions "chamber" at all (the built-in page asked to go
+// there). Looser than the hotkey's rule (app::hotkey_finds_chamber).
+bool drone_finds_chamber(std::string_view address);
 
 }  // namespace quellora::tray

@@ -9,7 +9,7 @@ namespace {
 using shell::KeyState;
 const std::string kBuiltin = "quellora://localhost/index.html";
 
-TEST(ShowsChamber, ByPathPrefixOrQueryMention) {
+TEST(HotkeyFindsChamber, ByPathPrefixOrQueryMention) {
   const std::pair<std::string, bool> cases[] = {
       {site("/sadhna-chamber"), true},
       {site("/sadhna-chamber?start=60"), true},
@@ -27,7 +27,7 @@ TEST(ShowsChamber, ByPathPrefixOrQueryMention) {
       {"not a url", false},
   };
   for (const auto& [address, expected] : cases)
-    EXPECT_EQ(app::shows_chamber(address), expected) << address;
+    EXPECT_EQ(app::hotkey_finds_chamber(address), expected) << address;
 }
 
 struct Row {

@@ -1,9 +1,10 @@
 #pragma once
-// A fake application with the tray icon "main", the main window on the built-in page and the
+// A fake application with the configured tray icon, the main window on the built-in page and the
 // tray's menu-event listener.
 
 #include <memory>
 
+#include "lib/config.hpp"
 #include "lib/shield.hpp"
 #include "shell/fake/fake_application.hpp"
 #include "tray/tray_menu.hpp"
@@ -12,8 +13,7 @@ namespace quellora::testing {
 
 inline shell::AppDefinition tray_definition(bool with_tray) {
   shell::AppDefinition definition;
-  if (with_tray)
-    definition.config.trays.push_back({"main", "icons/icon-32.png", "", {}, false, true});
+  if (with_tray) definition.config.trays = app::app_config().trays;
   definition.on_menu_event = [](shell::Application& app, std::string_view id) {
     tray::dispatch(app, id);
   };

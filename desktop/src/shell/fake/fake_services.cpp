@@ -42,15 +42,4 @@ Result<void> FakeHotkeys::register_hotkey(const Accelerator& accelerator,
   return result;
 }
 
-bool FakeHotkeys::press(const Accelerator& accelerator, KeyState state) {
-  bool found = false;
-  for (std::size_t i = 0; i < registered_.size(); ++i) {
-    if (registered_[i] == accelerator) {
-      handlers_[i](state);
-      found = true;
-    }
-  }
-  return found;
-}
-
 }  // namespace quellora::shell::fake

@@ -50,9 +50,6 @@ class FakeHotkeys : public Hotkeys {
   void fail(std::string operation, std::string message = "") {
     faults_.fail(std::move(operation), std::move(message));
   }
-  // Plays the user's key: every handler registered for `accelerator` gets `state`.
-  // Returns false when no handler is registered for it.
-  bool press(const Accelerator& accelerator, KeyState state);
   // Every registered handler gets `state`; false when none is registered.
   bool press_all(KeyState state) {
     for (auto& handler : handlers_) handler(state);

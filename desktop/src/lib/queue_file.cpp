@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "percent_encoding.hpp"
 #include "shell/json_depth.hpp"
-#include "utf8.hpp"
 
 namespace quellora::app {
 
@@ -87,7 +87,7 @@ std::string serialize_queue(const std::vector<Json>& records) {
 }
 
 std::optional<std::vector<Json>> parse_queue_file(std::string_view bytes) {
-  if (!is_valid_utf8(bytes)) return std::nullopt;
+  if (!url::is_valid_utf8(bytes)) return std::nullopt;
   // The JSON reader would skip a byte order mark; a queue file never starts with one.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   if (!shell::json_depth_within(bytes)) return std::nullopt;

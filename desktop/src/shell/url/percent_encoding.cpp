@@ -88,6 +88,21 @@ std::string percent_decode(std::string_view input) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t prefix = 0;
+    const std::size_t length = sequence_length(bytes, pos, prefix);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
 bool repair_utf8(std::string_view input, std::string& out) {
   std::size_t pos = 0;
   while (pos < input.size() && static_cast<unsigned char>(input[pos]) < 0x80) ++pos;

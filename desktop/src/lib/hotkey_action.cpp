@@ -2,7 +2,7 @@
 
 #include "main_window.hpp"
 #include "open_at_path.hpp"
-#include "url.hpp"
+#include "shell/url/url.hpp"
 
 namespace quellora::app {
 

@@ -5,9 +5,9 @@
 
 #include "config.hpp"
 #include "main_window.hpp"
-#include "percent_encoding.hpp"
 #include "shell/origins.hpp"
-#include "url.hpp"
+#include "shell/url/percent_encoding.hpp"
+#include "shell/url/url.hpp"
 
 namespace quellora::app {
 

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "percent_encoding.hpp"
 #include "shell/json_depth.hpp"
+#include "shell/url/percent_encoding.hpp"
 
 namespace quellora::app {
 

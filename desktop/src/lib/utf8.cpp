@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "percent_encoding.hpp"
+#include "shell/url/percent_encoding.hpp"
 
 namespace quellora::app {
 

@@ -41,7 +41,7 @@ class PortalHotkeys final : public Hotkeys {
   Result<void> register_hotkey(const Accelerator& accelerator,
                                std::function<void(KeyState)> handler) override;
 
-  // "CTRL+SHIFT+s": the trigger text of the shortcuts specification.
+  // "CTRL+SHIFT+s": a trigger in the notation the portal uses for preferred triggers.
   static std::string trigger_text(const Accelerator& accelerator);
 
  private:

@@ -4,9 +4,14 @@
 // arguments to ipc://localhost/<command> and settles with the host's answer (a JSON value,
 // or the error text as the rejection).
 
+#include <string>
+
+#include "shell/origins.hpp"
+
 namespace quellora::shell::gtk {
 
-inline constexpr const char* kShellBridgeScript = R"JS((function () {
+// The channel's address comes from kIpcOrigin, the origin the scheme handler and the policy use.
+inline const std::string kShellBridgeScript = std::string(R"JS((function () {
   'use strict';
   if (window.__SHELL__) return;
   // Taken now, before any page script can replace them.
@@ -20,7 +25,8 @@ inline constexpr const char* kShellBridgeScript = R"JS((function () {
     } catch (e) {
       return Promise.reject(String(e && e.message || e));
     }
-    return send('ipc://localhost/' + encodeURIComponent(String(command)), {
+    return send(')JS") + std::string(kIpcOrigin) +
+                                              R"JS(/' + encodeURIComponent(String(command)), {
       method: 'POST',
       body: body,
       cache: 'no-store'

@@ -20,6 +20,7 @@ export function createKnobs() {
     packages: new Map(), // file name -> absolute path
     googleName: 'Asha',
     requests: [],
+    crafted: new Map(), // path -> { status, headers, body }: answers a test writes itself
   };
 }
 
@@ -109,6 +110,17 @@ const POST_HANDLERS = {
     need(/^[A-Za-z0-9._-]+$/.test(name) && !name.startsWith('.'), 'package.name has unsafe characters');
     knobs.packages.set(name, p.path);
     return { url: `${origin}/downloads/${name}` };
+  },
+  // An answer of the test's own making at a path, on the site host and the www host alike,
+  // in place of whatever the site would answer there: hostile pages, redirects, downloads.
+  craft(body, { knobs }) {
+    need(typeof body.path === 'string' && /^\/[A-Za-z0-9._\/-]*$/.test(body.path), 'path must be a plain absolute path');
+    need(Number.isInteger(body.status) && body.status >= 200 && body.status <= 599, 'status must be an HTTP status');
+    const headers = body.headers ?? {};
+    need(headers && typeof headers === 'object' && Object.values(headers).every((v) => typeof v === 'string'), 'headers must be strings');
+    need(typeof (body.body ?? '') === 'string', 'body must be a string');
+    knobs.crafted.set(body.path, { status: body.status, headers, body: body.body ?? '' });
+    return {};
   },
   google(body, { knobs }) {
     need(typeof body.name === 'string' && body.name.trim() !== '', 'name must be a non-empty string');

@@ -118,6 +118,8 @@ export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1',
           package: packagePath ? { path: packagePath, name: packageName } : undefined,
         }).then((a) => ({ url: a.url })),
       setGoogleName: (name) => post('google', { name }).then(() => undefined),
+      // Serves { status, headers, body } at `path` on the site and www hosts, over the site's own.
+      craft: (path, answer) => post('craft', { path, ...answer }).then(() => undefined),
       credits: () => call('credits').then((a) => a.credits),
       requests: () => call('requests').then((a) => a.requests),
       reset: () => post('reset').then(() => undefined),

@@ -77,6 +77,12 @@ export function createRouter(ctx) {
       }
     }
 
+    const crafted = ctx.knobs.crafted.get(path);
+    if (crafted) {
+      res.writeHead(crafted.status, { 'Cache-Control': 'no-store', ...crafted.headers });
+      res.end(req.method === 'HEAD' ? undefined : crafted.body);
+      return;
+    }
     if (hostName(req) === `www.${ctx.siteHost}`) {
       sendPage(res, 200, pages.wwwPage({ siteOrigin: ctx.origin }));
       return;

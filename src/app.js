@@ -94,6 +94,10 @@
     preselectLength();
     setInterval(function () {
       if (sittingRuns()) return;
+      // Sittings the host could not take before get another chance at each probe.
+      if (window.VMRKChamber && typeof window.VMRKChamber.flush === 'function') {
+        window.VMRKChamber.flush();
+      }
       probe().then(function (reachable) {
         var back = find('[data-back]');
         if (back) back.hidden = !reachable;

@@ -11,10 +11,14 @@ namespace quellora::app {
 
 shell::WindowSpec main_window_spec(shell::Application& app, const shell::WindowConfig& entry) {
   // The application handle outlives every window, so the rules may keep a reference to it.
+  auto unprompted = std::make_shared<UnpromptedOpens>();
   return {
       .config = entry,
       .init_script = std::string(bridge_js()),
-      .on_navigation = [&app](std::string_view url) { return navigation_rule(app, url); },
+      .on_navigation =
+          [&app, unprompted](std::string_view url, bool user_gesture) {
+            return navigation_rule(app, url, user_gesture, *unprompted);
+          },
       .on_new_window = [&app](std::string_view url) { new_window_rule(app, url); },
   };
 }

@@ -47,9 +47,11 @@ void open_externally(shell::Application& app, std::string_view text) {
   (void)app.opener().open_url(text);
 }
 
-shell::NavigationDecision navigation_rule(shell::Application& app, std::string_view url) {
+shell::NavigationDecision navigation_rule(shell::Application& app, std::string_view url,
+                                          bool user_gesture, UnpromptedOpens& unprompted) {
   const NavigationVerdict verdict = judge_navigation(url);
-  if (verdict.then == Refusal::open_externally) open_externally(app, url);
+  if (verdict.then == Refusal::open_externally && (user_gesture || unprompted.admit()))
+    open_externally(app, url);
   return verdict.decision;
 }
 

@@ -7,6 +7,7 @@
 
 #include "shell/application.hpp"
 #include "shell/window.hpp"
+#include "unprompted_opens.hpp"
 
 namespace quellora::app {
 
@@ -27,8 +28,10 @@ bool is_external_scheme(std::string_view scheme);
 // Hands `url` to the system opener when its scheme is external; a failure is ignored.
 void open_externally(shell::Application& app, std::string_view url);
 
-// The window's navigation rule: decides, and opens refused web and contact links externally.
-shell::NavigationDecision navigation_rule(shell::Application& app, std::string_view url);
+// The window's navigation rule: decides, and opens refused web and contact links externally;
+// without a user gesture only as often as `unprompted` admits.
+shell::NavigationDecision navigation_rule(shell::Application& app, std::string_view url,
+                                          bool user_gesture, UnpromptedOpens& unprompted);
 
 // The window's new-window rule: never a second window; the address goes to external opening.
 void new_window_rule(shell::Application& app, std::string_view url);

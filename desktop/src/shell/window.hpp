@@ -24,8 +24,9 @@ struct WindowSpec {
   // Runs in the top-level document of every page, at document start, before the page's own
   // scripts; never inside frames.
   std::string init_script;
-  // Called for every navigation of the window (top level and frames) with the canonical URL.
-  std::function<NavigationDecision(std::string_view url)> on_navigation;
+  // Called for every navigation of the window (top level and frames) with the canonical URL,
+  // and whether a user gesture (a click, a key) started it.
+  std::function<NavigationDecision(std::string_view url, bool user_gesture)> on_navigation;
   // Called when a page asks for a new window; the shell never opens one.
   std::function<void(std::string_view url)> on_new_window;
 };

@@ -79,6 +79,29 @@ TEST(NavigationRule, FailingSystemOpenerLeavesTheNavigationRefused) {
             std::vector<std::string>{"opener.open https://elsewhere.example/ (failed)"});
 }
 
+TEST(NavigationRule, WithoutAGestureOtherHostsOpenAtMostOnceInTenSeconds) {
+  CoreHost host_app;
+  auto window = host_app.window();
+  window->set_url(site("/portal"));
+  // A page that sends itself elsewhere in a loop: the first goes out, the rest are only refused.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(window->request_navigation("https://elsewhere.example/" + std::to_string(i), false),
+              kRefuse);
+  EXPECT_EQ(window->request_navigation("mailto:a@example.org", false), kRefuse);
+  // Clicks are never held back; navigations that stay in the window are not external opens.
+  EXPECT_EQ(window->request_navigation("https://elsewhere.example/click"), kRefuse);
+  EXPECT_EQ(window->request_navigation(site("/portal"), false), kAllow);
+  EXPECT_EQ(host_app.calls(),
+            (std::vector<std::string>{"opener.open https://elsewhere.example/0",
+                                      "opener.open https://elsewhere.example/click"}));
+
+  app::UnpromptedOpens opens;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(opens.admit(start));
+  EXPECT_FALSE(opens.admit(start + std::chrono::seconds(9)));
+  EXPECT_TRUE(opens.admit(start + std::chrono::seconds(10)));
+}
+
 TEST(NewWindowRule, OpensOnlyExternalSchemesAndNeverASecondWindow) {
   const struct {
     std::string url;

@@ -663,13 +663,7 @@
       client: host ? 'desktop' : 'web',
       kept_at: iso(now)
     };
-    outboxPut([record]).then(drawList).then(function () {
-      if (MODE === 'local') {
-        if (host) return handOver(record);
-        return undefined;
-      }
-      return flush();
-    }).then(null, noop);
+    outboxPut([record]).then(drawList).then(flush).then(null, noop);
   }
 
   var gestureHandler = null;
@@ -818,6 +812,23 @@
       var handed = Object.assign({}, record, { sync_status: 'handed', synced_at: iso(Date.now()) });
       return outboxPut([handed]).then(prune).then(drawList);
     }, noop);
+  }
+
+  // Every sitting still waiting here is offered to the host again, one after another, each
+  // time the built-in page flushes: a hand-over that failed (a full queue, a read-only data
+  // folder) is retried until the host keeps the sitting, which the site's chamber alone can
+  // read. The host ignores a sitting it already holds.
+  var handing = null;
+
+  function handOverPending() {
+    if (handing) return handing;
+    handing = outboxAll().then(function (rows) {
+      return rows.filter(function (r) { return isRecord(r) && r.sync_status === PENDING; })
+        .reduce(function (chain, record) {
+          return chain.then(function () { return handOver(record); });
+        }, Promise.resolve());
+    }).then(null, noop).then(function () { handing = null; });
+    return handing;
   }
 
   function takeOver() {
@@ -977,7 +988,7 @@
   }
 
   function flush() {
-    if (MODE === 'local') return Promise.resolve();
+    if (MODE === 'local') return host ? handOverPending() : Promise.resolve();
     if (flushing || !online()) {
       drawNet();
       return Promise.resolve();

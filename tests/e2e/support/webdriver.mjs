@@ -17,7 +17,7 @@ function freePort() {
 }
 
 // Every process below `pid`: the driver starts the program, which starts the engine's.
-function descendants(pid) {
+export function descendants(pid) {
   const children = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;

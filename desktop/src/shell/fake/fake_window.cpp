@@ -81,9 +81,9 @@ void FakeWindow::on_event(std::function<bool(WindowEvent)> handler) {
   on_event_ = std::move(handler);
 }
 
-NavigationDecision FakeWindow::request_navigation(std::string_view url) {
+NavigationDecision FakeWindow::request_navigation(std::string_view url, bool user_gesture) {
   if (!spec_.on_navigation) return NavigationDecision::allow;
-  const NavigationDecision decision = spec_.on_navigation(url);
+  const NavigationDecision decision = spec_.on_navigation(url, user_gesture);
   if (decision == NavigationDecision::allow) url_ = std::string(url);
   return decision;
 }

@@ -47,7 +47,7 @@ class FakeWindow : public Window {
   const std::vector<std::string>& evaluated() const { return evaluated_; }
 
   // The engine's side: asks the window's navigation rule, as the engine does before loading.
-  NavigationDecision request_navigation(std::string_view url);
+  NavigationDecision request_navigation(std::string_view url, bool user_gesture = true);
   void request_new_window(std::string_view url);
   // A close request (close button, Alt+F4); returns true when the close was cancelled.
   bool request_close();

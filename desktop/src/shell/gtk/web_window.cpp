@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
+#include <libsoup/soup.h>
 
 #include <cstdio>
 #include <string>
@@ -76,6 +77,32 @@ std::optional<bool> wm_says_active(GtkWindow* window) {
     answer = *reinterpret_cast<::Window*>(data) == GDK_WINDOW_XID(gdk_window);
   if (data) XFree(data);
   return answer;
+}
+
+// An answer that the engine would not show but save: one it cannot display, or one that asks
+// to be saved ("Content-Disposition: attachment").
+bool would_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  char* disposition = nullptr;
+  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
+    return false;
+  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
+}
+
+// Whatever still starts a download (a link with a download attribute, a script) is cancelled
+// before the engine picks a file name: nothing is written, and no file is replaced.
+gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
+  webkit_download_cancel(download);
+  return TRUE;  // handled: the engine chooses no destination of its own
+}
+
+void refuse_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
+  webkit_download_cancel(download);
 }
 
 }  // namespace
@@ -161,6 +188,11 @@ Result<void> WebWindow::build(HostApplication& app) {
 
   g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   this);
+  if (!g_signal_handler_find(app.web_context(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                             reinterpret_cast<gpointer>(refuse_download), nullptr))
+    g_signal_connect(app.web_context(), "download-started", G_CALLBACK(refuse_download), nullptr);
   g_signal_connect(window_widget, "delete-event", G_CALLBACK(on_delete), this);
   // Connected to the window, so it runs before the web view sees the key.
   g_signal_connect(window_widget, "key-press-event", G_CALLBACK(on_key_press), this);
@@ -170,13 +202,11 @@ Result<void> WebWindow::build(HostApplication& app) {
   gtk_widget_show(view_widget);
   if (config.visible) gtk_widget_show(window_widget);
 
+  start_uri_ = config.url.find("://") != std::string::npos
+                   ? config.url
+                   : std::string(shell::kBuiltinOrigin) + "/" + config.url;
   // Under WebDriver the driver decides what the view loads.
-  if (!automated) {
-    const std::string start = config.url.find("://") != std::string::npos
-                                  ? config.url
-                                  : std::string(shell::kBuiltinOrigin) + "/" + config.url;
-    webkit_web_view_load_uri(view_.get(), start.c_str());
-  }
+  if (!automated) webkit_web_view_load_uri(view_.get(), start_uri_.c_str());
   return {};
 }
 
@@ -282,7 +312,14 @@ void WebWindow::on_event(std::function<bool(WindowEvent)> handler) {
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The window has no place for downloads: an answer the engine would save to a file is
+    // refused, in the top frame and in every frame below it.
+    if (!guarded(true, [&] { return would_download(WEBKIT_RESPONSE_POLICY_DECISION(decision)); }))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   auto* self = static_cast<WebWindow*>(data);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -296,7 +333,8 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   // A rule that fails refuses: nothing is shown that the rule did not admit.
   const bool allowed = guarded(false, [&] {
     return !self->spec_.on_navigation ||
-           self->spec_.on_navigation(request_uri(action)) == NavigationDecision::allow;
+           self->spec_.on_navigation(request_uri(action), webkit_navigation_action_is_user_gesture(
+                                                              action)) == NavigationDecision::allow;
   });
   if (allowed)
     webkit_policy_decision_use(decision);
@@ -311,6 +349,22 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
     if (self->spec_.on_new_window) self->spec_.on_new_window(request_uri(action));
   });
   return nullptr;  // never a second window
+}
+
+// The engine's page process died (a crash, a kill, memory running out): the view would keep a
+// frozen picture. It starts again on the first page, which finds the site or shows the chamber.
+// A page that brings the engine down at every load gets a few fresh starts, not an endless loop.
+void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                          gpointer data) {
+  guarded([&] {
+    auto* self = static_cast<WebWindow*>(data);
+    const gint64 now = g_get_monotonic_time();
+    constexpr gint64 kQuiet = 30 * G_USEC_PER_SEC;
+    self->quick_restarts_ = now - self->last_restart_ < kQuiet ? self->quick_restarts_ + 1 : 0;
+    self->last_restart_ = now;
+    if (self->quick_restarts_ >= 5) return;
+    webkit_web_view_load_uri(view, self->start_uri_.c_str());
+  });
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {

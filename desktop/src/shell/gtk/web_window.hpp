@@ -45,6 +45,8 @@ class WebWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
@@ -55,6 +57,9 @@ class WebWindow final : public Window {
   GRef<WebKitWebView> view_;
   std::function<bool(WindowEvent)> event_handler_;
   bool destroyed_ = false;
+  std::string start_uri_;    // the first page, where the view starts again after a crash
+  gint64 last_restart_ = 0;  // monotonic time of the last such start
+  int quick_restarts_ = 0;   // starts that followed each other closely
 };
 
 }  // namespace quellora::shell::gtk

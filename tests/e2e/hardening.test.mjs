@@ -152,21 +152,25 @@ describe('hostile pages', { skip: pageSkip }, () => {
   });
 
   test('a call nested 100 000 deep or over a megabyte is refused with a clear text; the program lives', async () => {
+    // With the site down the built-in page stays where it is instead of moving on to the site.
+    await site.control.down();
     await driver.navigate(BUILTIN);
     const cases = [
       [`{"sessions":${deepArrays(100000)}}`, 'invalid arguments for command stash_offline_queue: nested too deeply'],
       [`{"sessions":[],"pad":"${'x'.repeat(2 * 1024 * 1024)}"}`, 'invalid arguments for command stash_offline_queue: too large'],
     ];
     for (const [body, text] of cases) assert.deepEqual(await rawCall('stash_offline_queue', body), { status: 400, text });
+    assert.deepEqual(await driver.invoke('take_offline_queue', {}), { ok: [] });
     // A page with no grant is refused whatever it sends.
+    await site.control.up();
     await driver.navigate(`https://www.${site.siteHost}/`);
+    await waitFor('the www page', async () => new URL(await driver.url()).hostname === `www.${site.siteHost}`);
     assert.deepEqual(await rawCall('take_offline_queue', 'x'.repeat(4 * 1024 * 1024)),
       { status: 400, text: 'take_offline_queue not allowed on this page' });
-    await driver.navigate(BUILTIN);
-    assert.deepEqual(await driver.invoke('take_offline_queue', {}), { ok: [] });
   });
 
   test('a full queue refuses the stash instead of dropping the sitting', async () => {
+    await site.control.down();
     await driver.navigate(BUILTIN);
     const held = Array.from({ length: 500 }, (_, i) => ({ client_session_uuid: `held-record-${i}`, duration_minutes: 5 }));
     await mkdir(folder, { recursive: true });
@@ -177,6 +181,7 @@ describe('hostile pages', { skip: pageSkip }, () => {
     assert.deepEqual(await driver.invoke('ack_offline_queue', { ids: held.map((r) => r.client_session_uuid) }), { ok: 0 });
     assert.deepEqual(await driver.invoke('stash_offline_queue', { sessions: [extra] }), { ok: 1 });
     assert.deepEqual(await driver.invoke('ack_offline_queue', { ids: ['one-too-many'] }), { ok: 0 });
+    await site.control.up();
   });
 
   test('downloads are refused wherever they come from; no file is written or replaced', async () => {

@@ -1,47 +1,71 @@
 #include "shell/gtk/notifications.hpp"
 
-#include <libnotify/notify.h>
+#include <gio/gio.h>
+
+#include <memory>
 
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/gobject_ref.hpp"
+#include "shell/gtk/guarded_callback.hpp"
 #include "shell/gtk/host_application.hpp"
 
 namespace quellora::shell::gtk {
 namespace {
 
-Result<void> send(const std::string& title, const std::string& body, const std::string& app_id) {
-  // The app's icon from the theme when it is installed, and its menu entry's name, so the
-  // notification server shows and groups the notification as the app's own.
-  const std::string icon = theme_icon_name(app_id);
-  auto note = GRef<NotifyNotification>::adopt(notify_notification_new(
-      title.c_str(), body.empty() ? nullptr : body.c_str(), icon.empty() ? nullptr : icon.c_str()));
-  if (!note) return fail("cannot create the notification");
-  if (!app_id.empty())
-    notify_notification_set_hint(note.get(), "desktop-entry", g_variant_new_string(app_id.c_str()));
-  GError* raw = nullptr;
-  if (!notify_notification_show(note.get(), &raw)) {
-    GErrorPtr error(raw);
-    return fail(error ? error->message : "the notification service did not answer");
-  }
-  return {};
+struct Note {
+  std::string app_name;
+  std::string icon;
+  std::string title;
+  std::string body;
+  std::string app_id;
+};
+
+// The notification goes out as one D-Bus call whose answer nobody waits for: a slow or stuck
+// notification server never holds up the UI thread. A missing bus or server shows nothing.
+void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Note> note(static_cast<Note*>(data));
+  guarded([&] {
+    GError* raw = nullptr;
+    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw));
+    const GErrorPtr error(raw);
+    if (!bus) return;
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);
+    // The menu entry's name, so the server shows and groups the notification as the app's own.
+    if (!note->app_id.empty())
+      g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                            g_variant_new_string(note->app_id.c_str()));
+    g_dbus_connection_call(
+        bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify",
+        g_variant_new("(susss@asa{sv}i)", note->app_name.c_str(), 0u, note->icon.c_str(),
+                      note->title.c_str(), note->body.c_str(), g_variant_new_strv(nullptr, 0),
+                      &hints, -1),
+        nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  });
+}
+
+void send(Note note) {
+  // The session bus connection is made once, without blocking, and shared afterwards.
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new Note(std::move(note)));
 }
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(HostApplication& app, std::string app_name) : app_(app) {
-  initialised_ = notify_is_initted() || notify_init(app_name.c_str());
-}
+DesktopNotifications::DesktopNotifications(HostApplication& app, std::string app_name)
+    : app_(app), app_name_(std::move(app_name)) {}
 
-DesktopNotifications::~DesktopNotifications() {
-  if (initialised_ && notify_is_initted()) notify_uninit();
-}
+DesktopNotifications::~DesktopNotifications() = default;
 
 Result<void> DesktopNotifications::show(std::string_view title, std::string_view body) {
-  if (!initialised_) return fail("the notification service is not available");
-  std::string title_text(title), body_text(body), app_id = app_.identity().identifier;
-  if (app_.on_ui_thread()) return send(title_text, body_text, app_id);
-  app_.post([title_text = std::move(title_text), body_text = std::move(body_text),
-             app_id = std::move(app_id)] { (void)send(title_text, body_text, app_id); });
+  const std::string app_id = app_.identity().identifier;
+  // The app's icon from the theme when it is installed.
+  Note note{app_name_, theme_icon_name(app_id), std::string(title), std::string(body), app_id};
+  if (app_.on_ui_thread()) {
+    send(std::move(note));
+    return {};
+  }
+  app_.post([note = std::move(note)]() mutable { send(std::move(note)); });
   return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Desktop notifications over the freedesktop notification service (libnotify).
+// Desktop notifications over the freedesktop notification service, sent on the session bus
+// without waiting for the server.
 
 #include <string>
 
@@ -13,13 +14,13 @@ class DesktopNotifications final : public Notifications {
  public:
   DesktopNotifications(HostApplication& app, std::string app_name);
   ~DesktopNotifications() override;
-  // From the UI thread the notification is sent at once and its failure returned; from any
-  // other thread it is handed to the UI thread and sent there.
+  // Sends from the UI thread (other threads hand the notification over to it) and returns at
+  // once: whether a server shows it is never waited for, and a failure stays silent.
   Result<void> show(std::string_view title, std::string_view body) override;
 
  private:
   HostApplication& app_;
-  bool initialised_ = false;
+  std::string app_name_;
 };
 
 }  // namespace quellora::shell::gtk

@@ -49,18 +49,18 @@ SchemeAnswer asset_answer(WebKitURISchemeRequest* request, HostApplication& app)
   return answer;
 }
 
-// The body, read only once the call is admitted. Reading stops one byte past the bound, so
-// that an oversized body is refused as such and never held whole.
+// The body, read only once the call is admitted. What lies past the bound is read and
+// dropped, never held: the engine delivers the answer reliably only once the body is consumed.
 std::string read_body(WebKitURISchemeRequest* request) {
   auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   std::string body;
   if (!stream) return body;
   char chunk[16384];
-  while (body.size() <= kMaxInvokeBody) {
-    const gsize want = std::min<gsize>(sizeof chunk, kMaxInvokeBody + 1 - body.size());
-    const gssize n = g_input_stream_read(stream.get(), chunk, want, nullptr, nullptr);
+  for (;;) {
+    const gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
     if (n <= 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
+    if (body.size() <= kMaxInvokeBody)
+      body.append(chunk, std::min(static_cast<std::size_t>(n), kMaxInvokeBody + 1 - body.size()));
   }
   return body;
 }

@@ -13,6 +13,7 @@
 #include "services.hpp"
 #include "state_registry.hpp"
 #include "tray.hpp"
+#include "updater.hpp"
 #include "window.hpp"
 
 namespace quellora::shell {
@@ -34,6 +35,9 @@ class Application {
 
   virtual Opener& opener() = 0;
   virtual Notifications& notifications() = 0;
+  // Sets up a fresh updater from the updater configuration; fails when it cannot be used.
+  // Callable from any thread; each check takes its own.
+  virtual Result<UpdaterPtr> create_updater() = 0;
 
   // The per-user data folder named after the identifier (it need not exist yet).
   virtual Result<std::filesystem::path> data_dir() = 0;

@@ -9,6 +9,7 @@
 #include "lib/quit.hpp"
 #include "live_count.hpp"
 #include "reflections.hpp"
+#include "update_flow.hpp"
 #include "shell/url/url.hpp"
 
 namespace quellora::tray {
@@ -86,10 +87,12 @@ void dispatch(shell::Application& app, std::string_view id) {
     toggle_drone(app);
   } else if (id == "bodh") {
     show_todays_reflection(app);
+  } else if (id == "updates") {
+    start_update_check(app);
   } else if (id == "quit") {
     app::quit(app);
   }
-  // "updates" starts the update check once that flow exists; "count" and others do nothing.
+  // "count" and unknown ids do nothing.
 }
 
 }  // namespace quellora::tray

@@ -219,7 +219,7 @@ TEST(TrayDispatch, StartAndOpenGoThroughTheBuiltInPage) {
 
 TEST(TrayDispatch, QuietIdsDoNothing) {
   TrayHost host;
-  for (const char* id : {"count", "updates", "Quit", "", "quit "}) host.app.click_menu(id);
+  for (const char* id : {"count", "Quit", "", "quit "}) host.app.click_menu(id);
   EXPECT_TRUE(host.app.calls().empty());
   EXPECT_FALSE(host.app.exit_code());
 }

@@ -31,6 +31,7 @@ FakeApplication::FakeApplication(AppDefinition definition, std::shared_ptr<CallL
       notifications_(log_),
       hotkeys_(log_),
       launch_at_login_(log_),
+      updaters_(log_),
       ui_thread_(std::this_thread::get_id()) {}
 
 void FakeApplication::attach_services_and_state() {

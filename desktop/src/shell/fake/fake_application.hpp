@@ -14,6 +14,7 @@
 
 #include "fake_services.hpp"
 #include "fake_tray.hpp"
+#include "fake_updater.hpp"
 #include "fake_window.hpp"
 #include "recorder.hpp"
 #include "shell/application.hpp"
@@ -38,6 +39,7 @@ class FakeApplication : public Application {
   Result<MenuPtr> create_menu(const std::vector<MenuEntry>& entries) override;
   Opener& opener() override { return opener_; }
   Notifications& notifications() override { return notifications_; }
+  Result<UpdaterPtr> create_updater() override { return updaters_.create(); }
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
@@ -58,6 +60,8 @@ class FakeApplication : public Application {
   FakeOpener& fake_opener() { return opener_; }
   FakeNotifications& fake_notifications() { return notifications_; }
   FakeHotkeys& fake_hotkeys() { return hotkeys_; }
+  // What the next updaters do; without a script, setting one up fails.
+  void script_updater(UpdaterScript script) { updaters_.script(std::move(script)); }
   std::optional<int> exit_code() const { return exit_code_; }
 
   // Plays the user and the pages, on the calling thread (the test's "UI thread").
@@ -83,6 +87,7 @@ class FakeApplication : public Application {
   FakeNotifications notifications_;
   FakeHotkeys hotkeys_;
   FakeLaunchAtLogin launch_at_login_;
+  UpdaterFactory updaters_;
   std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
   std::map<std::string, std::shared_ptr<FakeTray>, std::less<>> trays_;
   std::thread::id ui_thread_;

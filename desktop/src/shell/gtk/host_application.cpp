@@ -289,6 +289,8 @@ Result<void> HostApplication::exit(int code) {
   return {};
 }
 
+Result<UpdaterPtr> HostApplication::create_updater() { return fail("no updater yet"); }
+
 void HostApplication::restart() {
   // Same program, same arguments: read them back from the kernel's copy.
   std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);

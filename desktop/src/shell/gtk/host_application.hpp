@@ -42,6 +42,7 @@ class HostApplication final : public Application {
   Result<MenuPtr> create_menu(const std::vector<MenuEntry>& entries) override;
   Opener& opener() override { return *opener_; }
   Notifications& notifications() override { return *notifications_; }
+  Result<UpdaterPtr> create_updater() override;
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }

@@ -40,6 +40,9 @@ TEST_F(PackageFile, AbandonedDownloadLeavesNothingBehind) {
   }
   EXPECT_EQ(entries(), 0u);
   EXPECT_FALSE(TempPackage::create(dir_ / "missing", "quellora"));
+  const auto deb = TempPackage::create(dir_, "quellora", ".deb");
+  ASSERT_TRUE(deb);
+  EXPECT_EQ(deb->path().extension(), ".deb");
 }
 
 TEST_F(PackageFile, ReplaceSwapsTheProgramInOneStep) {
@@ -67,7 +70,8 @@ TEST_F(PackageFile, ReplaceSwapsTheProgramInOneStep) {
 
 TEST(PackageForm, FormFromLocationAndMagic) {
   EXPECT_EQ(install_form("/usr/bin/quellora"), InstallForm::deb);
-  EXPECT_EQ(install_form("/usr/local/bin/quellora"), InstallForm::deb);
+  EXPECT_EQ(install_form("/usr/lib/quellora/quellora"), InstallForm::deb);
+  EXPECT_EQ(install_form("/usr/local/bin/quellora"), InstallForm::single_file);
   EXPECT_EQ(install_form("/home/asha/.local/bin/quellora"), InstallForm::single_file);
   EXPECT_EQ(install_form("/work/build/quellora"), InstallForm::single_file);
   EXPECT_EQ(install_form("/usrx/quellora"), InstallForm::single_file);

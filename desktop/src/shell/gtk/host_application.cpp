@@ -18,7 +18,9 @@
 #include "shell/gtk/memory_tray.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/portal_hotkeys.hpp"
+#include "shell/gtk/program_path.hpp"
 #include "shell/gtk/schemes.hpp"
+#include "shell/gtk/soup_updater.hpp"
 #ifdef QUELLORA_SNI_TRAY
 #include "shell/gtk/sni_tray.hpp"
 #endif
@@ -42,6 +44,7 @@ void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(dat
 }  // namespace
 
 HostApplication::HostApplication(AppDefinition definition) : definition_(std::move(definition)) {
+  (void)program_path();  // read now, while the kernel's link still names our file
 #ifdef QUELLORA_AUTOMATION
   // WebDriver starts the program with its inspector address in the environment.
   automated_ = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
@@ -289,7 +292,11 @@ Result<void> HostApplication::exit(int code) {
   return {};
 }
 
-Result<UpdaterPtr> HostApplication::create_updater() { return fail("no updater yet"); }
+Result<UpdaterPtr> HostApplication::create_updater() {
+  auto settings = updater_settings(definition_.config, program_path());
+  if (!settings) return std::unexpected(settings.error());
+  return std::make_unique<SoupUpdater>(std::move(*settings));
+}
 
 void HostApplication::restart() {
   // Same program, same arguments: read them back from the kernel's copy.
@@ -306,7 +313,9 @@ void HostApplication::restart() {
   for (auto& arg : args) argv.push_back(arg.data());
   if (argv.empty()) argv.push_back(const_cast<char*>("quellora"));
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
+  // The program's path, not the kernel's link: after an update that link names the old file.
+  const auto& program = program_path();
+  execv(program.empty() ? "/proc/self/exe" : program.c_str(), argv.data());
   _exit(127);
 }
 

@@ -20,7 +20,8 @@ shell::Result<void> errno_failure(std::string_view what) {
 
 InstallForm install_form(const std::filesystem::path& program) {
   const auto text = program.lexically_normal().string();
-  return text.starts_with("/usr/") ? InstallForm::deb : InstallForm::single_file;
+  return text.starts_with("/usr/") && !text.starts_with("/usr/local/") ? InstallForm::deb
+                                                                       : InstallForm::single_file;
 }
 
 bool has_package_magic(InstallForm form, std::span<const std::byte> head) {
@@ -32,9 +33,10 @@ bool has_package_magic(InstallForm form, std::span<const std::byte> head) {
 }
 
 shell::Result<TempPackage> TempPackage::create(const std::filesystem::path& folder,
-                                               std::string_view stem) {
-  std::string name = (folder / ("." + std::string(stem) + "-update-XXXXXX")).string();
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+                                               std::string_view stem, std::string_view suffix) {
+  std::string name =
+      (folder / ("." + std::string(stem) + "-update-XXXXXX" + std::string(suffix))).string();
+  const int fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_failure("cannot create the download file").error());
   return TempPackage(name, fd);
 }

@@ -15,7 +15,7 @@ namespace quellora::update {
 // How this copy of the program was installed, read from where it lives.
 enum class InstallForm {
   single_file,  // a user install or a build folder: the file itself is replaced
-  deb,          // under /usr: the system's package installer does the work
+  deb,          // under /usr (not /usr/local): the system's package installer does the work
 };
 InstallForm install_form(const std::filesystem::path& program);
 
@@ -25,9 +25,10 @@ bool has_package_magic(InstallForm form, std::span<const std::byte> head);
 
 class TempPackage {
  public:
-  // Creates an empty private file (mode 0600) in `folder`, named after `stem`.
+  // Creates an empty private file (mode 0600) in `folder`, named after `stem`, ending in
+  // `suffix` (package installers tell a .deb by its name).
   static shell::Result<TempPackage> create(const std::filesystem::path& folder,
-                                           std::string_view stem);
+                                           std::string_view stem, std::string_view suffix = "");
   TempPackage(TempPackage&& other) noexcept;
   TempPackage& operator=(TempPackage&&) = delete;
   ~TempPackage();

@@ -1,0 +1,14 @@
+#include "shell/gtk/program_path.hpp"
+
+namespace quellora::shell::gtk {
+
+const std::filesystem::path& program_path() {
+  static const std::filesystem::path path = [] {
+    std::error_code error;
+    auto resolved = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : resolved;
+  }();
+  return path;
+}
+
+}  // namespace quellora::shell::gtk

@@ -52,6 +52,11 @@ function desktopUpdate(_req, res, { knobs }, _body, params) {
     return;
   }
   const update = knobs.update;
+  if (update?.answer) {
+    res.writeHead(update.answer.status, { 'Content-Type': 'application/json' });
+    res.end(update.answer.body);
+    return;
+  }
   if (!update || (!update.serveAlways && !isNewer(update.manifest.version, current))) {
     sendEmpty(res, 204);
     return;

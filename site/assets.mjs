@@ -2,7 +2,8 @@
 // src/ at request time (so the site always serves what the repository holds),
 // the site's own files, the desktop app's screenshots from docs/, and update packages
 // configured by the test control.
-import { readFile } from 'node:fs/promises';
+import { createReadStream } from 'node:fs';
+import { readFile, stat } from 'node:fs/promises';
 import { dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { sendText } from './http.mjs';
@@ -44,16 +45,63 @@ function fileFor(pathname, packages) {
     return SAFE_NAME.test(name) ? { path: join(dir, name) } : { missing: true };
   }
   if (pathname.startsWith('/downloads/')) {
-    const path = packages.get(pathname.slice('/downloads/'.length));
-    return path ? { path, type: 'application/octet-stream' } : { missing: true };
+    const entry = packages.get(pathname.slice('/downloads/'.length));
+    return entry ? { path: entry.path, mode: entry.mode, type: 'application/octet-stream' } : { missing: true };
   }
   return null;
+}
+
+const STALL_AFTER_BYTES = 4096;
+const OVERSIZE_LIMIT_BYTES = 1 << 30;
+
+// Update packages stream from disk (they may be large). The test modes misbehave on purpose:
+// `stall` sends the length and a first block, then nothing more; `oversize` streams zeros
+// without a length, up to 1 GiB, for as long as the client reads.
+async function servePackage(req, res, found) {
+  let size;
+  try {
+    size = (await stat(found.path)).size;
+  } catch (err) {
+    if (err.code !== 'ENOENT') throw err;
+    sendText(res, 404, 'Not found.');
+    return;
+  }
+  const headers = { 'Content-Type': found.type, 'Cache-Control': 'no-cache' };
+  if (found.mode === 'oversize') {
+    res.writeHead(200, headers);
+    const zeros = Buffer.alloc(1 << 16);
+    let sent = 0;
+    const pump = () => {
+      while (sent < OVERSIZE_LIMIT_BYTES && !res.destroyed) {
+        sent += zeros.length;
+        if (!res.write(zeros)) return void res.once('drain', pump);
+      }
+      res.end();
+    };
+    res.on('close', () => { sent = OVERSIZE_LIMIT_BYTES; });
+    pump();
+    return;
+  }
+  res.writeHead(200, { ...headers, 'Content-Length': size });
+  if (req.method === 'HEAD') {
+    res.end();
+    return;
+  }
+  if (found.mode === 'stall') {
+    createReadStream(found.path, { end: STALL_AFTER_BYTES - 1 }).on('data', (chunk) => res.write(chunk));
+    return; // the answer never ends; the client gives up or the server stops
+  }
+  createReadStream(found.path).pipe(res);
 }
 
 // Answers and returns true when the path is a static file address.
 export async function serveAsset(req, res, pathname, knobs) {
   const found = fileFor(pathname, knobs.packages);
   if (!found) return false;
+  if (found.path && found.type === 'application/octet-stream') {
+    await servePackage(req, res, found);
+    return true;
+  }
   let bytes = null;
   if (found.path) {
     try {

@@ -16,8 +16,8 @@ export function createKnobs() {
     slowMs: 0,
     forced: null, // { status, actions: Set }
     rejections: new Map(), // uuid -> { code, reason }
-    update: null, // { manifest, serveAlways }
-    packages: new Map(), // file name -> absolute path
+    update: null, // { manifest, serveAlways, answer: { status, body } | null }
+    packages: new Map(), // file name -> { path (absolute), mode: 'normal' | 'stall' | 'oversize' }
     googleName: 'Asha',
     requests: [],
     crafted: new Map(), // path -> { status, headers, body }: answers a test writes itself
@@ -101,14 +101,20 @@ const POST_HANDLERS = {
     }
     const m = body.manifest;
     need(m && typeof m === 'object' && typeof m.version === 'string', 'manifest needs a version');
-    knobs.update = { manifest: m, serveAlways: Boolean(body.serveAlways) };
+    // answer: a raw status and body served instead of the manifest (a 5xx, unreadable JSON).
+    const a = body.answer ?? null;
+    need(a === null || (Number.isInteger(a.status) && a.status >= 200 && a.status <= 599
+      && typeof a.body === 'string'), 'answer needs a status (200-599) and a body text');
+    knobs.update = { manifest: m, serveAlways: Boolean(body.serveAlways), answer: a };
     if (body.package === undefined) return {};
     const p = body.package;
     need(p && typeof p.path === 'string' && isAbsolute(p.path), 'package.path must be an absolute path');
     need(statSync(p.path, { throwIfNoEntry: false })?.isFile(), 'package.path is not a file');
     const name = typeof p.name === 'string' ? p.name : basename(p.path);
     need(/^[A-Za-z0-9._-]+$/.test(name) && !name.startsWith('.'), 'package.name has unsafe characters');
-    knobs.packages.set(name, p.path);
+    const mode = p.mode ?? 'normal';
+    need(['normal', 'stall', 'oversize'].includes(mode), 'package.mode must be normal, stall or oversize');
+    knobs.packages.set(name, { path: p.path, mode });
     return { url: `${origin}/downloads/${name}` };
   },
   // An answer of the test's own making at a path, on the site host and the www host alike,

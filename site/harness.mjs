@@ -110,12 +110,14 @@ export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1',
         Object.defineProperty(ready, 'header', { value: `${cookie.name}=${cookie.value}` });
         return ready;
       },
-      // manifest null clears; packagePath (absolute) is served at the returned url.
-      setUpdate: (manifest, { packagePath, packageName, serveAlways } = {}) =>
+      // manifest null clears; packagePath (absolute) is served at the returned url, in
+      // packageMode 'normal', 'stall' or 'oversize'; answer {status, body} replaces the manifest.
+      setUpdate: (manifest, { packagePath, packageName, packageMode, serveAlways, answer } = {}) =>
         post('update', {
           manifest,
           serveAlways,
-          package: packagePath ? { path: packagePath, name: packageName } : undefined,
+          answer,
+          package: packagePath ? { path: packagePath, name: packageName, mode: packageMode } : undefined,
         }).then((a) => ({ url: a.url })),
       setGoogleName: (name) => post('google', { name }).then(() => undefined),
       // Serves { status, headers, body } at `path` on the site and www hosts, over the site's own.

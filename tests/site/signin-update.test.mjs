@@ -2,7 +2,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { request as httpsRequest } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startSite } from '../../site/harness.mjs';
@@ -100,4 +101,48 @@ test('update: 204 until a newer release is configured, then its manifest and pac
 
   await site.control.setUpdate(null);
   assert.equal((await check('1.1.0')).status, 204);
+});
+
+test('update test controls: raw answers, and packages that stall, grow without end or are missing', async (t) => {
+  const site = await startSite();
+  const dir = mkdtempSync(join(tmpdir(), 'site-update-'));
+  t.after(async () => {
+    await site.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+  const check = () => site.request('/api.php?action=desktop_update&target=linux&arch=x86_64&current_version=1.1.0');
+  const manifest = { version: '1.2.0', url: 'x', signature: 'y' };
+  for (const answer of [{ status: 500, body: 'busy' }, { status: 200, body: '{"version":' }]) {
+    await site.control.setUpdate(manifest, { answer });
+    const got = await check();
+    assert.deepEqual([got.status, got.text], [answer.status, answer.body]);
+  }
+
+  const packagePath = join(dir, 'quellora');
+  writeFileSync(packagePath, Buffer.alloc(100000, 7));
+  // Reads an answer's head and the bytes that arrive within `ms`, then hangs up.
+  const firstBytes = async (url, ms) => {
+    const { hostname, port } = new URL(site.local);
+    return new Promise((resolve, reject) => {
+      const req = httpsRequest({ host: hostname, port, servername: 'vmrk.example', ca: readFileSync(site.caPath),
+        path: new URL(url).pathname, headers: { Host: new URL(site.origin).host }, agent: false }, (res) => {
+        let received = 0;
+        res.on('data', (c) => { received += c.length; });
+        setTimeout(() => { resolve({ status: res.statusCode, length: res.headers['content-length'], received }); req.destroy(); }, ms);
+      });
+      req.on('error', (err) => { if (err.code !== 'ECONNRESET') reject(err); });
+      req.end();
+    });
+  };
+  const stalled = await site.control.setUpdate(manifest, { packagePath, packageName: 'stalled', packageMode: 'stall' });
+  assert.deepEqual(await firstBytes(stalled.url, 500), { status: 200, length: '100000', received: 4096 });
+  const endless = await site.control.setUpdate(manifest, { packagePath, packageName: 'endless', packageMode: 'oversize' });
+  const grown = await firstBytes(endless.url, 500);
+  assert.equal(grown.length, undefined);
+  assert.ok(grown.received > 1 << 20, `${grown.received} bytes within half a second`);
+
+  assert.equal((await site.request('/downloads/nothing-here')).status, 404);
+  const normal = await site.control.setUpdate(manifest, { packagePath, packageName: 'whole' });
+  const whole = await site.request(new URL(normal.url).pathname);
+  assert.equal(whole.text.length, 100000);
 });

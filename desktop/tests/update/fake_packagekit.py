@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""A recording stand-in for PackageKit on the (private) system bus of the tests.
+
+Owns org.freedesktop.PackageKit; CreateTransaction hands out transaction objects whose
+InstallFiles appends {flags, files, sizes} to LOG_FILE as one JSON line and then finishes as
+MODE says: "success" (Finished exit 1), "refuse" (ErrorCode not-authorized, Finished exit 2)
+or "silent" (never finishes). Prints "ready" once the name is owned.
+Usage: fake_packagekit.py LOG_FILE MODE
+"""
+import json
+import os
+import sys
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NAME = "org.freedesktop.PackageKit"
+XML = """
+<node>
+  <interface name="org.freedesktop.PackageKit">
+    <method name="CreateTransaction"><arg type="o" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.PackageKit.Transaction">
+    <method name="InstallFiles">
+      <arg name="transaction_flags" type="t" direction="in"/>
+      <arg name="full_paths" type="as" direction="in"/>
+    </method>
+    <signal name="ErrorCode"><arg type="u"/><arg type="s"/></signal>
+    <signal name="Finished"><arg type="u"/><arg type="u"/></signal>
+    <signal name="Destroy"/>
+  </interface>
+</node>
+"""
+EXIT_SUCCESS, EXIT_FAILED = 1, 2
+ERROR_NOT_AUTHORIZED = 4
+
+
+def main():
+    log_path, mode = sys.argv[1], sys.argv[2]
+    node = Gio.DBusNodeInfo.new_for_xml(XML)
+    daemon, transaction = node.interfaces
+    counter = [0]
+
+    def emit(connection, path, name, signature=None, values=None):
+        params = GLib.Variant(signature, values) if signature else None
+        connection.emit_signal(None, path, transaction.name, name, params)
+
+    def on_transaction(connection, _sender, path, _iface, method, params, invocation):
+        if method != "InstallFiles":
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
+            return
+        flags, files = params.unpack()
+        sizes = [os.path.getsize(f) if os.path.exists(f) else -1 for f in files]
+        with open(log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps({"flags": flags, "files": files, "sizes": sizes}) + "\n")
+        invocation.return_value(None)
+        if mode == "success":
+            emit(connection, path, "Finished", "(uu)", (EXIT_SUCCESS, 10))
+        elif mode == "refuse":
+            emit(connection, path, "ErrorCode", "(us)", (ERROR_NOT_AUTHORIZED, "not authorised"))
+            emit(connection, path, "Finished", "(uu)", (EXIT_FAILED, 10))
+
+    def on_daemon(connection, _sender, _path, _iface, method, _params, invocation):
+        counter[0] += 1
+        path = f"/{counter[0]}_tests"
+        connection.register_object(path, transaction, on_transaction, None, None)
+        invocation.return_value(GLib.Variant("(o)", (path,)))
+
+    def on_bus(connection, _name):
+        connection.register_object("/org/freedesktop/PackageKit", daemon, on_daemon, None, None)
+
+    Gio.bus_own_name(Gio.BusType.SYSTEM, NAME, Gio.BusNameOwnerFlags.NONE, on_bus,
+                     lambda *_: print("ready", flush=True), lambda *_: sys.exit(1))
+    GLib.MainLoop().run()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,147 @@
+// Self-update of a user-installed older build against the reference site: "Check for
+// Updates..." in the tray, the notices on the notification server, and the program's file.
+// Every failure leaves one notice and the installed file exactly as it was (bytes and mtime)
+// with nothing beside it; a good signed package replaces the file and the program restarts
+// into the new version.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFile, mkdir, readFile, readdir, readlink, stat, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { Desktop, PROGRAM, buildFeatures, sleep, waitFor } from './support/desktop.mjs';
+import { siteSkipReason, startTrustedSite } from './support/site.mjs';
+import { registeredTray, startNotificationServer, startWatcher } from './support/tray.mjs';
+import {
+  OLDER_VERSION, hasMinisign, keyPair, olderBuild, sign, testKey, userInstall,
+} from './support/update_builds.mjs';
+
+const NEWER_VERSION = '1.1.0';
+const A = ['Quellora', "Couldn't check for updates (offline?). Your sadhna works offline all the same."];
+const B = (v) => ['Quellora is up to date', `You have the latest version (${v}). Velmoa 🙏`];
+const C = (v) => ['Updating Quellora', `Version ${v} is downloading; Quellora restarts when it is ready. Velmoa 🙏`];
+const D = (host) => ['Quellora', `The update couldn't be installed just now. Please try again later, or download it from ${host}/apps.`];
+
+const features = buildFeatures();
+const skip = !features.program ? 'no built program'
+  : !features.testCommands ? 'needs a build with --test-commands'
+    : !(await hasMinisign()) ? 'needs the minisign tool' : await siteSkipReason();
+
+describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () => {
+  let desktop, notifications, watcher, site, app, tray;
+  let key, installed, original, packages;
+  const siteHost = new URL(features.siteOrigin).hostname;
+
+  before(async () => {
+    key = await testKey();
+    const older = await olderBuild(key);
+    site = await startTrustedSite();
+    desktop = await Desktop.start();
+    notifications = await startNotificationServer(desktop);
+    watcher = await startWatcher(desktop);
+    installed = await userInstall(path.join(desktop.home, 'user'), older);
+    original = { bytes: await readFile(installed), mtimeMs: (await stat(installed)).mtimeMs };
+
+    // The newer release: the program under test, signed with the test key.
+    const dir = path.join(desktop.home, 'release');
+    const other = await keyPair(path.join(desktop.home, 'other-key'), 'other');
+    const newer = path.join(dir, `quellora-${NEWER_VERSION}-linux-x86_64`);
+    await mkdir(dir, { recursive: true });
+    await copyFile(PROGRAM, newer);
+    const junk = path.join(dir, 'junk');
+    await writeFile(junk, 'not the package');
+    packages = {
+      path: newer,
+      good: await sign(key, newer, { version: NEWER_VERSION, out: path.join(dir, 'good.sig') }),
+      wrongFile: await sign(key, junk, { version: NEWER_VERSION, out: path.join(dir, 'junk.sig') }),
+      otherKey: await sign(other, newer, { version: NEWER_VERSION, out: path.join(dir, 'other.sig') }),
+      legacy: await sign(key, newer, { version: NEWER_VERSION, legacy: true, out: path.join(dir, 'legacy.sig') }),
+      rollback: await sign(key, newer, { version: '1.0.5', out: path.join(dir, 'rollback.sig') }),
+    };
+
+    app = desktop.launch({ program: installed, env: { QUELLORA_TEST_UPDATE_IO_TIMEOUT: '2' } });
+    tray = await registeredTray(desktop, watcher, { pid: app.child.pid, timeout: 30000 });
+  });
+  after(async () => {
+    await desktop?.stop();
+    await notifications?.stop();
+    await watcher?.stop();
+    await site?.stop();
+  });
+
+  const offer = (signature, { version = NEWER_VERSION, name = 'quellora', mode, missing } = {}) =>
+    site.control.setUpdate({
+      version, notes: 'Steadier drone.', pub_date: '2026-12-01T00:00:00Z',
+      platforms: { 'linux-x86_64': { url: `${features.siteOrigin}/downloads/${missing ? 'gone' : name}`, signature } },
+    }, { packagePath: packages.path, packageName: name, packageMode: mode });
+
+  // Clicks "Check for Updates..." and returns the [title, body] pairs shown after the click,
+  // once `count` have arrived and a quiet moment has passed (so an extra notice would show).
+  async function click(count) {
+    const before = (await notifications.records()).length;
+    await tray.click('updates');
+    const shown = await waitFor(`${count} notice(s)`, async () => {
+      const all = await notifications.records();
+      return all.length >= before + count && all.slice(before);
+    }, { timeout: 30000, interval: 100 });
+    await sleep(700);
+    const all = (await notifications.records()).slice(before);
+    assert.equal(all.length, shown.length, 'no further notice');
+    return all.map((n) => [n.summary, n.body]);
+  }
+
+  async function assertUntouched() {
+    assert.deepEqual(await readFile(installed), original.bytes, 'the installed file is unchanged');
+    assert.equal((await stat(installed)).mtimeMs, original.mtimeMs, 'and not rewritten');
+    assert.deepEqual(await readdir(path.dirname(installed)), ['quellora'], 'no temporary file');
+    assert.equal(app.exited, null, 'the program still runs');
+  }
+
+  test('no newer version: "up to date" with the installed version', async () => {
+    await offer(packages.good, { version: OLDER_VERSION });
+    assert.deepEqual(await click(1), [B(OLDER_VERSION)]);
+    await assertUntouched();
+  });
+
+  test('failed checks: one "couldn\'t check" notice each', async () => {
+    for (const answer of [{ status: 503, body: '{}' }, { status: 200, body: '{"version":' }]) {
+      await site.control.setUpdate({ version: NEWER_VERSION }, { answer });
+      assert.deepEqual(await click(1), [A], JSON.stringify(answer));
+      await assertUntouched();
+    }
+  });
+
+  test('failed installs: "updating" then one "couldn\'t install" each, the file untouched', async () => {
+    const rows = [
+      ['a signature over another file', () => offer(packages.wrongFile)],
+      ['another key', () => offer(packages.otherKey)],
+      ['a legacy signature', () => offer(packages.legacy)],
+      ['an older signed release offered as new', () => offer(packages.rollback)],
+      ['a missing package', () => offer(packages.good, { missing: true })],
+      ['a stalled download', () => offer(packages.good, { name: 'stalled', mode: 'stall' })],
+      ['a package without end', () => offer(packages.good, { name: 'endless', mode: 'oversize' })],
+    ];
+    for (const [name, arrange] of rows) {
+      await arrange();
+      assert.deepEqual(await click(2), [C(NEWER_VERSION), D(siteHost)], name);
+      await assertUntouched();
+    }
+  });
+
+  test('a good signed package replaces the file and the program restarts as the new version', async () => {
+    const registrations = (await watcher.records()).length;
+    await offer(packages.good);
+    assert.deepEqual(await click(1), [C(NEWER_VERSION)]);
+
+    assert.deepEqual(await readFile(installed), await readFile(packages.path), 'the newer build is installed');
+    assert.deepEqual(await readdir(path.dirname(installed)), ['quellora'], 'no temporary file');
+    // Same process, new program: it runs the installed path again and registers its tray anew.
+    await waitFor('the restarted program to register its tray', async () =>
+      (await watcher.records()).length > registrations, { timeout: 30000 });
+    assert.equal(app.exited, null, 'the process lives on through the restart');
+    // The process now runs the installed path (not a deleted file), which holds the new build.
+    assert.equal(await readlink(`/proc/${app.child.pid}/exe`), installed);
+    await desktop.waitForWindow(app.child.pid, { timeout: 30000 });
+    const after = (await notifications.records()).length;
+    await sleep(1000);
+    assert.equal((await notifications.records()).length, after, 'no notice follows "updating"');
+  });
+});

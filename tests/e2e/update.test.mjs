@@ -38,6 +38,7 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
     notifications = await startNotificationServer(desktop);
     watcher = await startWatcher(desktop);
     installed = await userInstall(path.join(desktop.home, 'user'), older);
+    assert.equal((await desktop.exec(installed, ['--version'])).trim(), `Quellora ${OLDER_VERSION}`);
     original = { bytes: await readFile(installed), mtimeMs: (await stat(installed)).mtimeMs };
 
     // The newer release: the program under test, signed with the test key.
@@ -50,11 +51,11 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
     await writeFile(junk, 'not the package');
     packages = {
       path: newer,
-      good: await sign(key, newer, { version: NEWER_VERSION, out: path.join(dir, 'good.sig') }),
-      wrongFile: await sign(key, junk, { version: NEWER_VERSION, out: path.join(dir, 'junk.sig') }),
-      otherKey: await sign(other, newer, { version: NEWER_VERSION, out: path.join(dir, 'other.sig') }),
-      legacy: await sign(key, newer, { version: NEWER_VERSION, legacy: true, out: path.join(dir, 'legacy.sig') }),
-      rollback: await sign(key, newer, { version: '1.0.5', out: path.join(dir, 'rollback.sig') }),
+      good: await sign(key, newer, { version: NEWER_VERSION }),
+      wrongFile: await sign(key, junk, { version: NEWER_VERSION }),
+      otherKey: await sign(other, newer, { version: NEWER_VERSION }),
+      legacy: await sign(key, newer, { version: NEWER_VERSION, legacy: true }),
+      rollback: await sign(key, newer, { version: '1.0.5' }),
     };
 
     app = desktop.launch({ program: installed, env: { QUELLORA_TEST_UPDATE_IO_TIMEOUT: '2' } });
@@ -139,6 +140,7 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
     assert.equal(app.exited, null, 'the process lives on through the restart');
     // The process now runs the installed path (not a deleted file), which holds the new build.
     assert.equal(await readlink(`/proc/${app.child.pid}/exe`), installed);
+    assert.equal((await desktop.exec(installed, ['--version'])).trim(), `Quellora ${NEWER_VERSION}`);
     await desktop.waitForWindow(app.child.pid, { timeout: 30000 });
     const after = (await notifications.records()).length;
     await sleep(1000);

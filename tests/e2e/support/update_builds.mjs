@@ -4,7 +4,7 @@
 // older build is compiled once (only its version and key differ, so ccache serves the rest).
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { BUILD_DIR, ROOT, buildFeatures } from './desktop.mjs';
@@ -35,13 +35,18 @@ export async function keyPair(dir, name = 'update') {
   return { dir, publicKeyFile, secretKeyFile, configured };
 }
 
-// Signs `file` the way the release step does (the version in the trusted comment) and returns
-// the manifest's `signature`: the base64 of the signature file.
-export async function sign(key, file, { version, legacy = false, out = `${file}.minisig` } = {}) {
-  const trusted = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:${path.basename(file)}\tversion:${version}`;
-  await run('minisign', ['-S', ...(legacy ? ['-l'] : []), '-s', key.secretKeyFile, '-m', file,
-    '-x', out, '-t', trusted]);
-  return (await readFile(out)).toString('base64');
+// Signs `file` with the release step (scripts/sign-update) and returns the manifest's
+// `signature`. A legacy signature (refused by the updater) needs the tool itself.
+export async function sign(key, file, { version, legacy = false } = {}) {
+  if (legacy) {
+    const out = `${file}.legacy.minisig`;
+    await run('minisign', ['-S', '-l', '-s', key.secretKeyFile, '-m', file, '-x', out,
+      '-t', `file:${path.basename(file)}\tversion:${version}`]);
+    return (await readFile(out)).toString('base64');
+  }
+  const { stdout } = await run(path.join(ROOT, 'scripts/sign-update'),
+    ['--key', key.secretKeyFile, '--version', version, file]);
+  return stdout.trim();
 }
 
 // The program at OLDER_VERSION, trusting `key`; built on first use into the build folder.
@@ -67,6 +72,5 @@ export async function userInstall(dir, program) {
   await mkdir(bin, { recursive: true });
   const target = path.join(bin, 'quellora');
   await copyFile(program, target);
-  await writeFile(path.join(dir, 'installed-from'), program);
   return target;
 }

@@ -1,9 +1,12 @@
 #include "minisign.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace quellora::update {
@@ -145,15 +148,19 @@ shell::Result<std::string> verify_file(const PublicKey& key, const Signature& si
   // Refuse early: there is no point reading a file the key or the algorithm rules out.
   if (signature.key_id != key.key_id) return shell::fail("signed by another key");
   if (!signature.prehashed) return shell::fail("legacy signatures are refused");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return shell::fail("cannot read the package");
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return shell::fail("cannot read the package");
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Prehash hash;
-  std::array<char, 64 * 1024> block;
-  while (in) {
-    in.read(block.data(), block.size());
-    hash.update(std::as_bytes(std::span(block.data(), static_cast<std::size_t>(in.gcount()))));
+  std::vector<char> block(256 * 1024);
+  ssize_t n = 0;
+  while ((n = ::read(fd, block.data(), block.size())) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    hash.update(std::as_bytes(std::span(block.data(), static_cast<std::size_t>(n))));
   }
-  if (in.bad()) return shell::fail("cannot read the package");
+  ::close(fd);
+  if (n < 0) return shell::fail("cannot read the package");
   return verify(key, signature, hash.finish());
 }
 

@@ -179,6 +179,8 @@ TEST(UpdateFlow, TwoQuickClicksAreTwoIndependentChecksOffTheUiThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   EXPECT_EQ(notices(), 2);
+  // The checks' threads are detached; give them a moment to leave before the host goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::lock_guard lock(mutex);
   EXPECT_TRUE(both_inside);
   ASSERT_EQ(threads.size(), 2u);

@@ -224,6 +224,11 @@ TEST(Listener, BrowserThatCannotStartStillLeavesTheListenerWaiting) {
 }
 
 TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open pipes to probe memory; with no descriptor left they report
+  // every virtual call as a bad object. The plain build runs this test.
+  GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
   SignInHost host;
   // The lowest free descriptor becomes the limit, so the listener's socket cannot be made.
   const int lowest_free = ::dup(0);

@@ -72,7 +72,7 @@ describe('the Debian package', () => {
     assert.match(await field('Maintainer'), /^Vemrakan <[^>]+@[^>]+>$/);
     assert.equal(await field('Homepage'), 'https://vmrk.example');
     const depends = (await field('Depends')).split(/,\s*/).map((d) => d.split(' ')[0]);
-    for (const name of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libnotify4', 'libsoup-3.0-0',
+    for (const name of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libsodium23', 'libsoup-3.0-0',
       'gstreamer1.0-plugins-base', 'gstreamer1.0-plugins-good'])
       assert.ok(depends.includes(name), `Depends lacks ${name}: ${depends.join(', ')}`);
     const description = await field('Description');
@@ -141,7 +141,7 @@ describe('the Debian package', () => {
     assert.equal(program.indexOf('test_echo'), -1, 'the test command is compiled out');
     const { stdout } = await run('nm', ['-D', '--undefined-only', path.join(root, 'usr/bin/quellora')]);
     assert.doesNotMatch(stdout, /webkit_web_context_set_automation_allowed/);
-    assert.match(stdout, /webkit_web_context_new_with_website_data_manager/, 'the dynamic symbols were read');
+    assert.match(stdout, /webkit_web_context_register_uri_scheme/, 'the dynamic symbols were read');
   });
 });
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host_fixture.hpp"
 #include "lib/commands.hpp"
+#include "support/fake_host.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -57,7 +57,7 @@ const Case kCases[] = {
 
 TEST(CommandArgs, AcceptsAndRejectsPerKey) {
   for (const Case& c : kCases) {
-    Host host;
+    FakeHost host;
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
     const auto result = c.handler(host.app, Json::parse(c.args));
     if (c.rejected_key == nullptr) {
@@ -72,7 +72,7 @@ TEST(CommandArgs, AcceptsAndRejectsPerKey) {
 }
 
 TEST(CommandArgs, ErrorTextsNameTheExpectation) {
-  Host host;
+  FakeHost host;
   EXPECT_EQ(app::set_active_sadhaks(host.app, Json::parse(R"({"n":3.0})")).error().message,
             "invalid args `n` for command `set_active_sadhaks`: expected an unsigned 32-bit "
             "integer");
@@ -83,7 +83,7 @@ TEST(CommandArgs, ErrorTextsNameTheExpectation) {
 }
 
 TEST(CommandArgs, RejectedCallsChangeNothing) {
-  Host host;
+  FakeHost host;
   ASSERT_TRUE(app::focus_shield(host.app, Json::parse(R"({"on":true})")));
   EXPECT_FALSE(app::focus_shield(host.app, Json::parse(R"({"on":0})")));
   EXPECT_TRUE(**host.shield->lock());
@@ -94,7 +94,7 @@ TEST(CommandArgs, RejectedCallsChangeNothing) {
 
 TEST(CommandArgs, StringsThatAreNotUtf8AreRefusedBeforeTheyReachTheQueue) {
   // The channel's JSON reader never produces such strings; a caller inside the host could.
-  Host host;
+  FakeHost host;
   Json record = {{"client_session_uuid", "abcdefgh-1"}, {"note", "\xC3\x28"}};
   const auto result = app::stash_offline_queue(host.app, {{"sessions", Json::array({record})}});
   ASSERT_FALSE(result.has_value());

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 
-#include "host_fixture.hpp"
 #include "lib/commands.hpp"
 #include "lib/queue_file.hpp"
+#include "support/fake_host.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -35,15 +35,15 @@ void write(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-shell::Result<Json> stash(Host& host, Json sessions) {
+shell::Result<Json> stash(FakeHost& host, Json sessions) {
   return app::stash_offline_queue(host.app, {{"sessions", std::move(sessions)}});
 }
-shell::Result<Json> ack(Host& host, std::vector<std::string> ids) {
+shell::Result<Json> ack(FakeHost& host, std::vector<std::string> ids) {
   return app::ack_offline_queue(host.app, {{"ids", std::move(ids)}});
 }
-Json take(Host& host) { return *app::take_offline_queue(host.app, Json::object()); }
+Json take(FakeHost& host) { return *app::take_offline_queue(host.app, Json::object()); }
 
-std::vector<std::filesystem::path> damaged_copies(const Host& host) {
+std::vector<std::filesystem::path> damaged_copies(const FakeHost& host) {
   std::vector<std::filesystem::path> copies;
   for (const auto& entry : std::filesystem::directory_iterator(host.data))
     if (entry.path().filename().string().starts_with("offline_sadhna_queue.json.damaged-"))
@@ -59,7 +59,7 @@ Json records_from(int first, int count) {
 }
 
 TEST(OfflineQueue, StashKeepsNewKeyedRecordsAndWritesTheWholeQueue) {
-  Host host;
+  FakeHost host;
   const std::string key8 = "abcdefgh", key64(64, 'k');
   Json sessions = Json::array({
       Json::parse(R"({"user_id":1,"client_session_uuid":"first-key","note":"ä 🪔"})"),
@@ -93,13 +93,13 @@ TEST(OfflineQueue, StashKeepsNewKeyedRecordsAndWritesTheWholeQueue) {
 }
 
 TEST(OfflineQueue, EmptyStashStillWritesTheFile) {
-  Host host;
+  FakeHost host;
   EXPECT_EQ(*stash(host, Json::array()), 0);
   EXPECT_EQ(read(host.queue_file()), "[]");
 }
 
 TEST(OfflineQueue, StopsAtFiveHundredRecordsAndSaysSo) {
-  Host host;
+  FakeHost host;
   ASSERT_EQ(*stash(host, records_from(0, 499)), 499);
   // What fits is kept and written; the rest is refused out loud, so the page keeps it.
   const auto over = stash(host, records_from(1000, 3));
@@ -117,7 +117,7 @@ TEST(OfflineQueue, StopsAtFiveHundredRecordsAndSaysSo) {
 }
 
 TEST(OfflineQueue, TakeCopiesWithoutRemoving) {
-  Host host;
+  FakeHost host;
   ASSERT_TRUE(stash(host, records_from(0, 3)));
   const Json first = take(host);
   EXPECT_EQ(first, take(host));
@@ -126,7 +126,7 @@ TEST(OfflineQueue, TakeCopiesWithoutRemoving) {
 }
 
 TEST(OfflineQueue, AcknowledgeRemovesNamedAndKeylessRecords) {
-  Host host;
+  FakeHost host;
   write(host.queue_file(),
         R"([{"client_session_uuid":"keyed-one"},"stray",{"client_session_uuid":"short"},)"
         R"({"client_session_uuid":"keyed-two"},{"client_session_uuid":"keyed-one"}])");
@@ -145,7 +145,7 @@ TEST(OfflineQueue, AcknowledgeRemovesNamedAndKeylessRecords) {
 }
 
 TEST(OfflineQueue, LoadTakesAnArrayAsIs) {
-  Host host;
+  FakeHost host;
   Json many = records_from(0, 600);
   many.push_back(42);
   write(host.queue_file(), " \n" + many.dump() + "\t\r\n");
@@ -174,7 +174,7 @@ TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
   };
   for (const std::string& bytes : unusable) {
     SCOPED_TRACE(bytes);
-    Host host;
+    FakeHost host;
     ASSERT_TRUE(stash(host, records_from(0, 1)));  // something in memory beforehand
     write(host.queue_file(), bytes);
     app::load_offline_queue(host.app);
@@ -195,7 +195,7 @@ TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
 }
 
 TEST(OfflineQueue, MissingFileOrFolderLoadsEmpty) {
-  Host host;
+  FakeHost host;
   app::load_offline_queue(host.app);
   EXPECT_EQ(take(host), Json::array());
   host.app.fail("data_dir");
@@ -204,7 +204,7 @@ TEST(OfflineQueue, MissingFileOrFolderLoadsEmpty) {
 }
 
 TEST(OfflineQueue, RemovedDataFolderIsCreatedAgain) {
-  Host host;
+  FakeHost host;
   ASSERT_TRUE(stash(host, records_from(0, 1)));
   std::filesystem::remove_all(host.data);
   EXPECT_EQ(*stash(host, records_from(1, 1)), 2);
@@ -213,7 +213,7 @@ TEST(OfflineQueue, RemovedDataFolderIsCreatedAgain) {
 
 TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
   {
-    Host host;
+    FakeHost host;
     host.app.fail("data_dir");
     const auto stashed = stash(host, records_from(0, 2));
     ASSERT_FALSE(stashed);
@@ -227,7 +227,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
     EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
   }
   {  // the folder cannot be created: a file stands where a parent folder should be
-    Host host;
+    FakeHost host;
     write(host.root / "blocker", "x");
     shell::fake::FakeApplication app(shell::AppDefinition{},
                                      std::make_shared<shell::fake::CallLog>(),
@@ -238,7 +238,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
     EXPECT_EQ(take(host), records_from(0, 1));
   }
   {  // the temporary file cannot be opened for writing
-    Host host;
+    FakeHost host;
     std::filesystem::create_directories(host.temp_file());
     const auto held = stash(host, records_from(0, 1));
     ASSERT_FALSE(held);
@@ -246,7 +246,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
     EXPECT_EQ(take(host), records_from(0, 1));
   }
   {  // the rename fails: the temporary file stays, the old file is intact
-    Host host;
+    FakeHost host;
     std::filesystem::create_directories(host.queue_file() / "occupied");
     const auto held = stash(host, records_from(0, 1));
     ASSERT_FALSE(held);
@@ -257,7 +257,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
 }
 
 TEST(OfflineQueue, PoisonedLockRejectsEveryCommandAndLoadsNothing) {
-  Host host;
+  FakeHost host;
   write(host.queue_file(), records_from(0, 2).dump());
   poison(*host.queue);
   for (const auto& result : {stash(host, records_from(5, 1)), ack(host, {}),
@@ -270,7 +270,7 @@ TEST(OfflineQueue, PoisonedLockRejectsEveryCommandAndLoadsNothing) {
 }
 
 TEST(OfflineQueue, OnlyAFewDamagedCopiesAreKept) {
-  Host host;
+  FakeHost host;
   for (int i = 0; i < 5; ++i) {
     write(host.queue_file(), "damaged " + std::to_string(i));
     ASSERT_TRUE(stash(host, records_from(i, 1)));
@@ -285,24 +285,25 @@ TEST(OfflineQueue, OnlyAFewDamagedCopiesAreKept) {
 TEST(OfflineQueue, SurvivesAnyQueueFile) {
   struct Case {
     const char* name;
-    std::function<void(const Host&)> plant;
+    std::function<void(const FakeHost&)> plant;
     bool stash_replaces;  // the next stash keeps it aside and writes a fresh queue
   };
   const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
   const Case cases[] = {
-      {"a directory", [](const Host& h) { std::filesystem::create_directories(h.queue_file()); },
-       false},
-      {"a named pipe", [](const Host& h) { ASSERT_EQ(::mkfifo(h.queue_file().c_str(), 0600), 0); },
-       true},
+      {"a directory",
+       [](const FakeHost& h) { std::filesystem::create_directories(h.queue_file()); }, false},
+      {"a named pipe",
+       [](const FakeHost& h) { ASSERT_EQ(::mkfifo(h.queue_file().c_str(), 0600), 0); }, true},
       {"a link elsewhere",
-       [](const Host& h) {
+       [](const FakeHost& h) {
          write(h.root / "elsewhere.json", records_from(50, 1).dump());
          std::filesystem::create_symlink(h.root / "elsewhere.json", h.queue_file());
        },
        true},
-      {"a record nested 100000 deep", [&](const Host& h) { write(h.queue_file(), deep); }, true},
+      {"a record nested 100000 deep", [&](const FakeHost& h) { write(h.queue_file(), deep); },
+       true},
       {"an unreadable file",
-       [](const Host& h) {
+       [](const FakeHost& h) {
          write(h.queue_file(), records_from(60, 1).dump());
          std::filesystem::permissions(h.queue_file(), std::filesystem::perms::none);
        },
@@ -311,7 +312,7 @@ TEST(OfflineQueue, SurvivesAnyQueueFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string_view(c.name) == "an unreadable file" && ::geteuid() == 0) continue;
-    Host host;
+    FakeHost host;
     std::filesystem::create_directories(host.data);
     c.plant(host);
     app::load_offline_queue(host.app);
@@ -329,7 +330,7 @@ TEST(OfflineQueue, SurvivesAnyQueueFile) {
 }
 
 TEST(OfflineQueue, TemporaryFileIsNeverWrittenThroughALink) {
-  Host host;
+  FakeHost host;
   write(host.root / "victim", "precious");
   std::filesystem::create_directories(host.data);
   std::filesystem::create_symlink(host.root / "victim", host.temp_file());
@@ -340,7 +341,7 @@ TEST(OfflineQueue, TemporaryFileIsNeverWrittenThroughALink) {
 }
 
 TEST(OfflineQueue, TwoCopiesOfTheProgramShareOneFile) {
-  Host first;
+  FakeHost first;
   shell::fake::FakeApplication second_app(shell::AppDefinition{},
                                           std::make_shared<shell::fake::CallLog>(), first.data);
   app::OfflineQueue second;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 
 #include "lib/offline_queue.hpp"
 #include "lib/queue_file.hpp"
+#include "support/temporary_folder.hpp"
 
 extern char** environ;
 
@@ -67,10 +69,26 @@ std::string run_and_kill(const std::filesystem::path& folder, long first,
   return printed;
 }
 
+// The keys of the records in the queue file, after checking that it parses and holds each
+// record once; nothing when no run has written the file yet.
+void read_keys_on_disk(const std::filesystem::path& folder,
+                       std::optional<std::set<std::string>>& keys) {
+  keys.reset();
+  const auto bytes = quellora::app::read_whole_file(folder / quellora::app::kQueueFileName);
+  if (!bytes) return;
+  const auto records = quellora::app::parse_queue_file(*bytes);
+  ASSERT_TRUE(records) << "unparsable file after a kill: " << *bytes;
+  keys.emplace();
+  for (const Json& record : *records) {
+    const auto key = quellora::app::record_key(record);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(keys->emplace(*key).second) << "duplicate " << *key;
+  }
+}
+
 TEST(QueueCrash, FileAlwaysParsesAndKeepsEveryResolvedChange) {
-  char pattern[] = "/tmp/quellora-crash-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = std::filesystem::path(pattern) / "org.vmrk.quellora";
+  const quellora::testing::TemporaryFolder temporary;
+  const std::filesystem::path& folder = temporary.data;
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> micros(0, 120000);
@@ -113,32 +131,23 @@ TEST(QueueCrash, FileAlwaysParsesAndKeepsEveryResolvedChange) {
     }
     if (!acknowledging) kept = before;  // killed before it could touch them
 
-    const auto bytes = quellora::app::read_whole_file(folder / quellora::app::kQueueFileName);
-    if (!bytes) {
+    std::optional<std::set<std::string>> on_disk;
+    ASSERT_NO_FATAL_FAILURE(read_keys_on_disk(folder, on_disk));
+    if (!on_disk) {
       ASSERT_TRUE(kept.empty());  // killed before its first write
       continue;
     }
-    const auto records = quellora::app::parse_queue_file(*bytes);
-    ASSERT_TRUE(records) << "unparsable file after a kill: " << *bytes;
-    std::set<std::string> on_disk;
-    for (const Json& record : *records) {
-      const auto key = quellora::app::record_key(record);
-      ASSERT_TRUE(key);
-      ASSERT_TRUE(on_disk.emplace(*key).second) << "duplicate " << *key;
-    }
-    for (const std::string& key : kept) ASSERT_TRUE(on_disk.contains(key)) << "lost " << key;
-    for (const std::string& key : on_disk) ASSERT_FALSE(gone.contains(key)) << "revived " << key;
+    for (const std::string& key : kept) ASSERT_TRUE(on_disk->contains(key)) << "lost " << key;
+    for (const std::string& key : *on_disk) ASSERT_FALSE(gone.contains(key)) << "revived " << key;
   }
-  std::filesystem::remove_all(pattern);
   // Only that the runs did exercise the store.
   RecordProperty("resolved_changes", std::to_string(changes));
   EXPECT_GT(changes, runs);
 }
 
 TEST(QueueCrash, TwoProcessesAtOnceKeepEachOthersRecords) {
-  char pattern[] = "/tmp/quellora-crash-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = std::filesystem::path(pattern) / "org.vmrk.quellora";
+  const quellora::testing::TemporaryFolder temporary;
+  const std::filesystem::path& folder = temporary.data;
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> micros(20000, 150000);
@@ -165,27 +174,19 @@ TEST(QueueCrash, TwoProcessesAtOnceKeepEachOthersRecords) {
         if (line[0] == '-') confirmed.insert(line.substr(1));
       }
     }
-    const auto bytes = quellora::app::read_whole_file(folder / quellora::app::kQueueFileName);
-    if (!bytes) {
+    std::optional<std::set<std::string>> on_disk;
+    ASSERT_NO_FATAL_FAILURE(read_keys_on_disk(folder, on_disk));
+    if (!on_disk) {
       ASSERT_TRUE(stashed.empty());
       continue;
     }
-    const auto records = quellora::app::parse_queue_file(*bytes);
-    ASSERT_TRUE(records) << "unparsable file after a kill: " << *bytes;
-    std::set<std::string> on_disk;
-    for (const Json& record : *records) {
-      const auto key = quellora::app::record_key(record);
-      ASSERT_TRUE(key);
-      ASSERT_TRUE(on_disk.emplace(*key).second) << "duplicate " << *key;
-    }
     for (const std::string& key : stashed) {
       if (acknowledged.contains(key)) continue;
-      ASSERT_TRUE(on_disk.contains(key)) << "lost " << key;
+      ASSERT_TRUE(on_disk->contains(key)) << "lost " << key;
     }
-    for (const std::string& key : on_disk)
+    for (const std::string& key : *on_disk)
       ASSERT_FALSE(confirmed.contains(key)) << "revived " << key;
   }
-  std::filesystem::remove_all(pattern);
   RecordProperty("resolved_stashes", std::to_string(stashed.size()));
   EXPECT_GT(stashed.size(), static_cast<std::size_t>(runs));
 }

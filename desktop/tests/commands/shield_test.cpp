@@ -2,24 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "host_fixture.hpp"
 #include "lib/commands.hpp"
+#include "support/fake_host.hpp"
 
 namespace quellora::testing {
 namespace {
 
 using shell::Json;
 
-Json shield_to(Host& host, bool on) { return *app::focus_shield(host.app, {{"on", on}}); }
+Json shield_to(FakeHost& host, bool on) { return *app::focus_shield(host.app, {{"on", on}}); }
 
-std::size_t notifications(const Host& host) {
+std::size_t notifications(const FakeHost& host) {
   std::size_t count = 0;
   for (const auto& call : host.app.calls()) count += call.starts_with("notify ");
   return count;
 }
 
 TEST(FocusShield, LastValueWinsAndGatesNotifications) {
-  Host host;
+  FakeHost host;
   app::notify_unless_shielded(host.app, "Up to date", "no sitting running");
   EXPECT_EQ(notifications(host), 1u);
 
@@ -35,7 +35,7 @@ TEST(FocusShield, LastValueWinsAndGatesNotifications) {
 }
 
 TEST(FocusShield, UnusableOrMissingShieldCountsAsLowered) {
-  Host host;
+  FakeHost host;
   ASSERT_EQ(shield_to(host, true), true);
   poison(*host.shield);
   EXPECT_EQ(shield_to(host, false), false);  // still resolves with the value asked for
@@ -49,7 +49,7 @@ TEST(FocusShield, UnusableOrMissingShieldCountsAsLowered) {
 }
 
 TEST(FocusShield, FailingNotificationServiceIsIgnored) {
-  Host host;
+  FakeHost host;
   host.app.fake_notifications().fail("show");
   app::notify_unless_shielded(host.app, "t", "b");  // returns normally
   EXPECT_EQ(host.app.calls().back(), "notify t | b (failed)");

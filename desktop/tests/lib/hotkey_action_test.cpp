@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core_fixture.hpp"
 #include "lib/hotkey_action.hpp"
+#include "support/fake_host.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -113,7 +113,7 @@ TEST(HotkeyAction, DecisionTable) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    CoreHost host_app;
+    FakeHost host_app;
     auto window = host_app.window();
     window->set_visible(row.visible);
     window->set_focused(row.focused);
@@ -125,17 +125,17 @@ TEST(HotkeyAction, DecisionTable) {
 }
 
 TEST(HotkeyAction, ReleaseAndMissingWindowDoNothing) {
-  CoreHost with_window;
+  FakeHost with_window;
   app::hotkey_action(with_window.app, KeyState::released);
   EXPECT_TRUE(with_window.calls().empty());
 
-  CoreHost without(/*with_window=*/false);
+  FakeHost without({.main_window = false});
   app::hotkey_action(without.app, KeyState::pressed);
   EXPECT_TRUE(without.calls().empty());
 }
 
 TEST(HotkeyAction, TogglesTheChamberWithoutReloadingIt) {
-  CoreHost host_app;
+  FakeHost host_app;
   auto window = host_app.window();
   window->set_url(site("/sadhna-chamber"));
   app::hotkey_action(host_app.app, KeyState::pressed);

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "core_fixture.hpp"
 #include "lib/bridge_js.hpp"
 #include "lib/navigation.hpp"
+#include "support/fake_host.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -58,7 +58,7 @@ TEST(NavigationRule, DecisionTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    CoreHost host_app;
+    FakeHost host_app;
     auto window = host_app.window();
     window->set_url(site("/portal"));
     EXPECT_EQ(window->request_navigation(c.url), c.decision);
@@ -72,7 +72,7 @@ TEST(NavigationRule, DecisionTable) {
 }
 
 TEST(NavigationRule, FailingSystemOpenerLeavesTheNavigationRefused) {
-  CoreHost host_app;
+  FakeHost host_app;
   host_app.app.fake_opener().fail("open");
   EXPECT_EQ(host_app.window()->request_navigation("https://elsewhere.example/"), kRefuse);
   EXPECT_EQ(host_app.calls(),
@@ -80,7 +80,7 @@ TEST(NavigationRule, FailingSystemOpenerLeavesTheNavigationRefused) {
 }
 
 TEST(NavigationRule, WithoutAGestureOtherHostsOpenAtMostOnceInTenSeconds) {
-  CoreHost host_app;
+  FakeHost host_app;
   auto window = host_app.window();
   window->set_url(site("/portal"));
   // A page that sends itself elsewhere in a loop: the first goes out, the rest are only refused.
@@ -118,7 +118,7 @@ TEST(NewWindowRule, OpensOnlyExternalSchemesAndNeverASecondWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    CoreHost host_app;
+    FakeHost host_app;
     host_app.window()->request_new_window(c.url);
     std::vector<std::string> expected;
     if (c.opened) expected.push_back("opener.open " + c.url);
@@ -128,7 +128,7 @@ TEST(NewWindowRule, OpensOnlyExternalSchemesAndNeverASecondWindow) {
 }
 
 TEST(MainWindow, BuiltFromItsEntryWithTheBridgeScriptOnTheBuiltinPage) {
-  CoreHost host_app;
+  FakeHost host_app;
   auto window = host_app.window();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->spec().config.title, "Quellora");
@@ -139,7 +139,7 @@ TEST(MainWindow, BuiltFromItsEntryWithTheBridgeScriptOnTheBuiltinPage) {
 }
 
 TEST(MainWindow, CloseOnlyHidesEvenWhenHidingFails) {
-  CoreHost host_app;
+  FakeHost host_app;
   auto window = host_app.window();
   window->set_url(site("/sadhna-chamber"));
   EXPECT_TRUE(window->request_close());
@@ -155,7 +155,7 @@ TEST(MainWindow, CloseOnlyHidesEvenWhenHidingFails) {
 }
 
 TEST(MainWindow, CloseMinimisesWhileNoTrayHostShowsTheIcon) {
-  CoreHost host_app;
+  FakeHost host_app;
   auto window = host_app.window();
   auto tray = host_app.app.fake_tray("main");
   tray->set_host(false);
@@ -180,14 +180,14 @@ TEST(MainWindow, CloseMinimisesWhileNoTrayHostShowsTheIcon) {
 }
 
 TEST(MainWindow, QuitShortcutLeavesWithCodeZero) {
-  CoreHost host_app;
+  FakeHost host_app;
   host_app.window()->request_quit();
   EXPECT_EQ(host_app.app.exit_code(), 0);
   EXPECT_FALSE(host_app.window()->closed());
 }
 
 TEST(MainWindow, NotFoundWithoutOne) {
-  CoreHost host_app(/*with_window=*/false);
+  FakeHost host_app({.main_window = false});
   EXPECT_EQ(app::find_main_window(host_app.app), nullptr);
 }
 

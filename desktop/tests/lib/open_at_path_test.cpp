@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core_fixture.hpp"
 #include "lib/open_at_path.hpp"
+#include "support/fake_host.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -47,7 +47,7 @@ TEST(OpenAtPath, GoesStraightToTheSiteOnlyFromTheSiteHost) {
   };
   for (const Branch& c : cases) {
     SCOPED_TRACE(c.shown + " -> " + c.path);
-    CoreHost host_app;
+    FakeHost host_app;
     host_app.window()->set_url(c.shown);
     app::open_at_path(host_app.app, c.path);
     EXPECT_EQ(host_app.calls(),
@@ -58,7 +58,7 @@ TEST(OpenAtPath, GoesStraightToTheSiteOnlyFromTheSiteHost) {
 }
 
 TEST(OpenAtPath, BringsAHiddenMinimisedWindowForwardBeforeNavigating) {
-  CoreHost host_app;
+  FakeHost host_app;
   auto window = host_app.window();
   window->set_visible(false);
   window->set_focused(false);
@@ -73,7 +73,7 @@ TEST(OpenAtPath, BringsAHiddenMinimisedWindowForwardBeforeNavigating) {
 TEST(OpenAtPath, EveryFailingStepIsIgnoredAndTheRestStillRuns) {
   for (const char* failing : {"show", "unminimize", "set_focus", "url", "navigate"}) {
     SCOPED_TRACE(failing);
-    CoreHost host_app;
+    FakeHost host_app;
     host_app.window()->set_url(site("/sangha"));
     host_app.window()->fail(failing);
     app::open_at_path(host_app.app, "/portal");
@@ -92,7 +92,7 @@ TEST(OpenAtPath, EveryFailingStepIsIgnoredAndTheRestStillRuns) {
 }
 
 TEST(OpenAtPath, DoesNothingWithoutAMainWindow) {
-  CoreHost host_app(/*with_window=*/false);
+  FakeHost host_app({.main_window = false});
   app::open_at_path(host_app.app, "/portal");
   EXPECT_TRUE(host_app.calls().empty());
 }

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "build_config.hpp"
-#include "core_fixture.hpp"
 #include "lib/command_names.hpp"
 #include "lib/command_table.hpp"
 #include "lib/config.hpp"
 #include "shell/invoke_gate.hpp"
+#include "support/fake_host.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -42,7 +42,7 @@ struct Gate {
     return ok;
   }
 
-  CoreHost host{/*with_window=*/false};
+  FakeHost host{{.main_window = false}};
   shell::CommandTable table;
   std::vector<std::string> reached;
 };
@@ -101,7 +101,7 @@ TEST(Permissions, UnknownNamesAndBadBodiesAreRejectedBeforeAnyCommand) {
 }
 
 TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
-  CoreHost host_app(/*with_window=*/false);
+  FakeHost host_app({.main_window = false});
   const shell::CommandTable table = app::host_commands();
   const auto call = [&](std::string body) {
     return shell::invoke(host_app.app, table,
@@ -123,7 +123,7 @@ TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
 
 TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
   const shell::CommandTable table = app::host_commands();
-  CoreHost host_app(/*with_window=*/false);
+  FakeHost host_app({.main_window = false});
   const auto call = [&](const std::string& origin) {
     return shell::invoke(host_app.app, table,
                          {"POST", origin, "main", "test_echo", R"({"b":[1],"a":"x"})"});

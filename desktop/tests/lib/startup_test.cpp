@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +10,7 @@
 #include "lib/sign_in.hpp"
 #include "lib/startup.hpp"
 #include "shell/fake/fake_backend.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -21,14 +20,7 @@ using shell::fake::FakeBackend;
 
 class Startup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quellora-startup-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    backend_.data_dir = root_ / "org.vmrk.quellora";
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void SetUp() override { backend_.data_dir = folder_.data; }
 
   int start(app::StartupParts parts = {}) {
     return app::run(backend_, nullptr, std::move(parts), errors_);
@@ -47,7 +39,7 @@ class Startup : public ::testing::Test {
     return it == calls.end() ? -1 : it - calls.begin();
   }
 
-  std::filesystem::path root_;
+  TemporaryFolder folder_;
   FakeBackend backend_;
   std::ostringstream errors_;
 };

@@ -11,7 +11,7 @@
 
 #include "lib/random_token.hpp"
 #include "lib/sign_in_return.hpp"
-#include "sign_in_fixture.hpp"
+#include "sign_in_helpers.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -33,10 +33,10 @@ struct Attempt {
   std::string state;
 };
 
-Attempt begin(SignInHost& host) {
-  const auto port = host.begin(kStart);
+Attempt begin(FakeHost& host) {
+  const auto port = sign_in_begin(host, kStart);
   EXPECT_TRUE(port.has_value());
-  const auto pairs = host.opened_pairs();
+  const auto pairs = opened_pairs(host);
   return {static_cast<std::uint16_t>(port.value_or(0).get<int>()), pairs.at("dc"), pairs.at("ds")};
 }
 
@@ -46,7 +46,7 @@ std::string return_request(std::string_view code, std::string_view state) {
 }
 
 // The navigations the posted completion made, once the test has run the UI thread's tasks.
-std::vector<std::string> window_calls(SignInHost& host) {
+std::vector<std::string> window_calls(FakeHost& host) {
   host.app.run_posted();
   std::vector<std::string> calls;
   for (const std::string& call : host.app.calls())
@@ -60,7 +60,7 @@ TEST(Listener, AnswersAreByteExact) {
 }
 
 TEST(Listener, RightReturnCompletesOnceAndSendsTheWindowToTheSite) {
-  SignInHost host;
+  FakeHost host;
   const Attempt attempt = begin(host);
   EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
 
@@ -71,7 +71,7 @@ TEST(Listener, RightReturnCompletesOnceAndSendsTheWindowToTheSite) {
   EXPECT_EQ(calls[2], "main.set_focus");
   const std::string prefix =
       "main.navigate " +
-      site_address("/api.php?action=google_sign_in_desktop&code=" + kGoodCode + "&verifier=");
+      site("/api.php?action=google_sign_in_desktop&code=" + kGoodCode + "&verifier=");
   ASSERT_TRUE(calls[3].starts_with(prefix)) << calls[3];
   const std::string verifier = calls[3].substr(prefix.size());
   EXPECT_EQ(verifier.size(), 43u);
@@ -93,7 +93,7 @@ TEST(Listener, CodeLengthAndAlphabetAreExact) {
   };
   for (const auto& [code, accepted] : cases) {
     SCOPED_TRACE(code);
-    SignInHost host;
+    FakeHost host;
     const Attempt attempt = begin(host);
     EXPECT_EQ(http_exchange(attempt.port, return_request(code, attempt.state)),
               accepted ? kSuccess : kNotFound);
@@ -102,7 +102,7 @@ TEST(Listener, CodeLengthAndAlphabetAreExact) {
 }
 
 TEST(Listener, StrayRequestsGetNotFoundAndTheRightOneStillCompletes) {
-  SignInHost host;
+  FakeHost host;
   const Attempt attempt = begin(host);
   std::string changed = attempt.state;
   changed[10] = changed[10] == 'A' ? 'B' : 'A';
@@ -140,7 +140,7 @@ TEST(Listener, StrayRequestsGetNotFoundAndTheRightOneStillCompletes) {
 }
 
 TEST(Listener, SilentClientHoldsTheListenerForAboutFiveSeconds) {
-  SignInHost host;
+  FakeHost host;
   const Attempt attempt = begin(host);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(http_exchange(attempt.port, ""), kNotFound);
@@ -151,7 +151,7 @@ TEST(Listener, SilentClientHoldsTheListenerForAboutFiveSeconds) {
 }
 
 TEST(Listener, NewerBeginRetiresTheOlderListener) {
-  SignInHost host;
+  FakeHost host;
   const Attempt first = begin(host);
   const Attempt second = begin(host);
   EXPECT_NE(first.port, second.port);
@@ -171,15 +171,16 @@ TEST(Listener, NewerBeginRetiresTheOlderListener) {
 }
 
 TEST(Listener, RejectedBeginRetiresNothing) {
-  SignInHost host;
+  FakeHost host;
   const Attempt attempt = begin(host);
-  ASSERT_FALSE(host.begin("https://" + app::www_host() + "/api.php?action=google_sign_in_start"));
+  ASSERT_FALSE(
+      sign_in_begin(host, "https://" + app::www_host() + "/api.php?action=google_sign_in_start"));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
 }
 
 TEST(Listener, ExpiresAfterItsLifetime) {
-  SignInHost host(500ms);
+  FakeHost host({.sign_in_lifetime = 500ms});
   const Attempt attempt = begin(host);
   EXPECT_EQ(http_exchange(attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
   const auto closed = closes_within(attempt.port, 2000ms);
@@ -189,7 +190,7 @@ TEST(Listener, ExpiresAfterItsLifetime) {
 }
 
 TEST(Listener, ListensOnlyOn127001) {
-  SignInHost host;
+  FakeHost host;
   const Attempt attempt = begin(host);
   EXPECT_TRUE(accepts_connections(attempt.port, "127.0.0.1"));
   EXPECT_FALSE(accepts_connections(attempt.port, "127.0.0.2"));
@@ -213,12 +214,12 @@ TEST(Listener, ListensOnlyOn127001) {
 }
 
 TEST(Listener, BrowserThatCannotStartStillLeavesTheListenerWaiting) {
-  SignInHost host;
+  FakeHost host;
   host.app.fake_opener().fail("open", "no default browser");
-  const auto result = host.begin(kStart);
+  const auto result = sign_in_begin(host, kStart);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, "no default browser");
-  const auto pairs = host.opened_pairs();
+  const auto pairs = opened_pairs(host);
   std::uint16_t port = static_cast<std::uint16_t>(std::stoi(pairs.at("desktop")));
   EXPECT_EQ(http_exchange(port, return_request(kGoodCode, pairs.at("ds"))), kSuccess);
 }
@@ -229,7 +230,7 @@ TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
   // every virtual call as a bad object. The plain build runs this test.
   GTEST_SKIP() << "needs free descriptors under the sanitizers";
 #endif
-  SignInHost host;
+  FakeHost host;
   // The lowest free descriptor becomes the limit, so the listener's socket cannot be made.
   const int lowest_free = ::dup(0);
   ASSERT_GE(lowest_free, 0);
@@ -239,7 +240,7 @@ TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
   rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(lowest_free);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const auto result = host.begin(kStart);
+  const auto result = sign_in_begin(host, kStart);
   ::setrlimit(RLIMIT_NOFILE, &saved);
 
   ASSERT_FALSE(result.has_value());
@@ -249,14 +250,14 @@ TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
 }
 
 TEST(Listener, WithoutAMainWindowTheBrowserIsStillAnswered) {
-  SignInHost host(app::kListenerLifetime, /*with_window=*/false);
+  FakeHost host({.main_window = false});
   const Attempt attempt = begin(host);
   EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
   EXPECT_EQ(window_calls(host), std::vector<std::string>{});
 }
 
 TEST(Listener, FailingWindowOperationsDoNotStopTheNavigation) {
-  SignInHost host;
+  FakeHost host;
   auto window = host.app.fake_window("main");
   window->fail("show");
   window->fail("unminimize");
@@ -269,7 +270,7 @@ TEST(Listener, FailingWindowOperationsDoNotStopTheNavigation) {
 }
 
 TEST(Listener, StoppingEndsEveryListenerPromptly) {
-  SignInHost host;
+  FakeHost host;
   const Attempt attempt = begin(host);
   // A client that sends nothing is being served while the program stops.
   const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

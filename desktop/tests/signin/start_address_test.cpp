@@ -4,7 +4,7 @@
 
 #include "lib/random_token.hpp"
 #include "lib/sign_in_address.hpp"
-#include "sign_in_fixture.hpp"
+#include "sign_in_helpers.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -42,9 +42,9 @@ TEST(StartAddress, OnlyTheSitesSignInStartIsAccepted) {
   };
   for (const auto& [address, accepted] : cases) {
     SCOPED_TRACE(address);
-    SignInHost host_app;
+    FakeHost host_app;
     const std::size_t sockets_before = open_sockets();
-    const auto result = host_app.begin(address);
+    const auto result = sign_in_begin(host_app, address);
     if (accepted) {
       ASSERT_TRUE(result.has_value()) << result.error().message;
       EXPECT_TRUE(result->is_number_unsigned());
@@ -60,11 +60,11 @@ TEST(StartAddress, OnlyTheSitesSignInStartIsAccepted) {
 }
 
 TEST(StartAddress, BrowserAddressKeepsThePairsDropsTheFragmentAndEndsWithOurs) {
-  SignInHost host_app;
-  const auto port = host_app.begin(kStart + "&lang=hi&x=a%20b+c#frag");
+  FakeHost host_app;
+  const auto port = sign_in_begin(host_app, kStart + "&lang=hi&x=a%20b+c#frag");
   ASSERT_TRUE(port.has_value());
-  const std::string opened = host_app.opened_address();
-  const auto pairs = host_app.opened_pairs();
+  const std::string opened = opened_address(host_app);
+  const auto pairs = opened_pairs(host_app);
   const std::string expected_prefix =
       kStart + "&lang=hi&x=a%20b+c&desktop=" + std::to_string(port->get<int>()) +
       "&dc=" + pairs.at("dc") + "&ds=" + pairs.at("ds");
@@ -75,7 +75,7 @@ TEST(StartAddress, BrowserAddressKeepsThePairsDropsTheFragmentAndEndsWithOurs) {
 }
 
 TEST(StartAddress, ArgumentMustBeAString) {
-  SignInHost host_app;
+  FakeHost host_app;
   for (const shell::Json& args :
        {shell::Json::object(), shell::Json{{"startUrl", 1}}, shell::Json{{"starturl", kStart}}}) {
     const auto result = app::google_sign_in_begin(host_app.app, args);
@@ -88,8 +88,8 @@ TEST(StartAddress, ArgumentMustBeAString) {
 TEST(StartAddress, CompletionAddressCarriesCodeThenVerifier) {
   EXPECT_EQ(
       app::completion_address("abcdefghijklmnop", "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
-      site_address("/api.php?action=google_sign_in_desktop&code=abcdefghijklmnop"
-                   "&verifier=dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"));
+      site("/api.php?action=google_sign_in_desktop&code=abcdefghijklmnop"
+           "&verifier=dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_host.hpp"
 #include "tray/reflections.hpp"
-#include "tray_fixture.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -128,7 +128,7 @@ TEST(Reflections, NotificationTitleAndBody) {
 }
 
 TEST(Reflections, ShownThroughTheNotificationServiceOrNotAtAll) {
-  TrayHost host;
+  FakeHost host;
   tray::show_todays_reflection(host.app, utc(1970, 1, 1, 5, 30));
   ASSERT_EQ(host.app.calls().size(), 1u);
   EXPECT_EQ(host.app.calls()[0],

@@ -4,8 +4,8 @@
 
 #include "lib/commands.hpp"
 #include "lib/guarded.hpp"
+#include "support/fake_host.hpp"
 #include "tray/live_count.hpp"
-#include "tray_fixture.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -26,7 +26,7 @@ TEST(LiveCountText, ThreeForms) {
 }
 
 TEST(TraySetup, BuildsTheMenuThenAttachesItThenRegistersTheCount) {
-  TrayHost host;
+  FakeHost host;
   ASSERT_TRUE(tray::setup(host.app));
   EXPECT_EQ(host.app.calls(),
             (std::vector<std::string>{"app.create_menu", "tray.main.set_menu",
@@ -72,7 +72,7 @@ TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing);
-    TrayHost host;
+    FakeHost host;
     if (std::string_view(c.failing) == "create_menu")
       host.app.fail("create_menu", "menu refused");
     else
@@ -86,7 +86,7 @@ TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
 }
 
 TEST(TraySetup, WithoutTheIconTheCountIsStillRegistered) {
-  TrayHost host(/*with_tray=*/false);
+  FakeHost host({.tray = false});
   ASSERT_TRUE(tray::setup(host.app));
   EXPECT_EQ(host.app.calls(), std::vector<std::string>{"app.create_menu"});
   ASSERT_TRUE(host.app.state().get<tray::TrayLiveCount>());
@@ -94,7 +94,7 @@ TEST(TraySetup, WithoutTheIconTheCountIsStillRegistered) {
   EXPECT_EQ(host.app.calls().back(), "menu.count.set_text 🟢 3 Active Sadhaks in Dhyan");
 }
 
-std::vector<std::string> count_line_changes(const TrayHost& host) {
+std::vector<std::string> count_line_changes(const FakeHost& host) {
   std::vector<std::string> changes;
   for (const auto& call : host.app.calls())
     if (call.starts_with("menu.count.set_text ")) changes.push_back(call.substr(20));
@@ -102,7 +102,7 @@ std::vector<std::string> count_line_changes(const TrayHost& host) {
 }
 
 TEST(ActiveSadhaks, CountLineChangesOnlyWithTheCount) {
-  TrayHost host;
+  FakeHost host;
   EXPECT_EQ(*app::set_active_sadhaks(host.app, {{"n", 4}}), Json(nullptr));  // before setup
   ASSERT_TRUE(tray::setup(host.app));
   host.app.clear_calls();
@@ -119,7 +119,7 @@ TEST(ActiveSadhaks, CountLineChangesOnlyWithTheCount) {
 }
 
 TEST(ActiveSadhaks, FailedTextChangeIsNotRetriedForTheSameCount) {
-  TrayHost host;
+  FakeHost host;
   ASSERT_TRUE(tray::setup(host.app));
   const auto line = host.app.fake_tray("main")->menu()->fake_item("count");
   line->fail("set_text");
@@ -130,7 +130,7 @@ TEST(ActiveSadhaks, FailedTextChangeIsNotRetriedForTheSameCount) {
 }
 
 TEST(ActiveSadhaks, UnusableLockStillSetsTheLineEveryTime) {
-  TrayHost host;
+  FakeHost host;
   ASSERT_TRUE(tray::setup(host.app));
   auto live = host.app.state().get<tray::TrayLiveCount>();
   try {
@@ -147,23 +147,23 @@ TEST(ActiveSadhaks, UnusableLockStillSetsTheLineEveryTime) {
 // What each click does to the main window, by the address it shows.
 TEST(TrayDispatch, DroneTogglesInPlaceOnlyWhereTheChamberIsShown) {
   const struct {
-    const char* address;
+    std::string address;
     bool toggles;
   } cases[] = {
-      {"https://vmrk.example/sadhna-chamber", true},
-      {"https://vmrk.example/sadhna-chamber-archive?x=1", true},
+      {site("/sadhna-chamber"), true},
+      {site("/sadhna-chamber-archive?x=1"), true},
       {"quellora://localhost/index.html?go=/sadhna-chamber", true},
       {"quellora://localhost/index.html?go=/sadhna-chamber%3Fstart%3D60#top", true},
-      {"https://vmrk.example/portal?view=chamber", true},
-      {"https://vmrk.example/portal", false},
-      {"https://vmrk.example/portal#chamber", false},
-      {"https://vmrk.example/Sadhna-Chamber", false},
+      {site("/portal?view=chamber"), true},
+      {site("/portal"), false},
+      {site("/portal#chamber"), false},
+      {site("/Sadhna-Chamber"), false},
       {"quellora://localhost/index.html", false},
       {"not a url", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    TrayHost host;
+    FakeHost host;
     host.window()->set_url(c.address);
     host.window()->set_minimized(true);
     host.app.click_menu("drone");
@@ -184,8 +184,8 @@ TEST(TrayDispatch, DroneTogglesInPlaceOnlyWhereTheChamberIsShown) {
 }
 
 TEST(TrayDispatch, DroneFailuresAreIgnored) {
-  TrayHost host;
-  host.window()->set_url("https://vmrk.example/sadhna-chamber");
+  FakeHost host;
+  host.window()->set_url(site("/sadhna-chamber"));
   host.window()->fail("show");
   host.window()->fail("set_focus");
   host.window()->fail("eval");
@@ -193,14 +193,14 @@ TEST(TrayDispatch, DroneFailuresAreIgnored) {
   EXPECT_EQ(host.app.calls().size(), 4u);
   EXPECT_TRUE(host.app.calls().back().starts_with("main.eval "));
 
-  TrayHost unreadable;
+  FakeHost unreadable;
   unreadable.window()->fail("url");
   unreadable.app.click_menu("drone");
   EXPECT_TRUE(unreadable.window()->evaluated().empty());
   EXPECT_TRUE(unreadable.app.calls().back().ends_with("?go=/sadhna-chamber"))
       << unreadable.app.calls().back();
 
-  TrayHost windowless(/*with_tray=*/true, /*with_window=*/false);
+  FakeHost windowless({.main_window = false});
   windowless.app.click_menu("drone");
   windowless.app.click_menu("start");
   windowless.app.click_menu("open");
@@ -208,7 +208,7 @@ TEST(TrayDispatch, DroneFailuresAreIgnored) {
 }
 
 TEST(TrayDispatch, StartAndOpenGoThroughTheBuiltInPage) {
-  TrayHost host;
+  FakeHost host;
   host.app.click_menu("start");
   EXPECT_TRUE(host.app.calls().back().ends_with("/index.html?go=/sadhna-chamber%3Fstart%3D60"))
       << host.app.calls().back();
@@ -218,14 +218,14 @@ TEST(TrayDispatch, StartAndOpenGoThroughTheBuiltInPage) {
 }
 
 TEST(TrayDispatch, QuietIdsDoNothing) {
-  TrayHost host;
+  FakeHost host;
   for (const char* id : {"count", "Quit", "", "quit "}) host.app.click_menu(id);
   EXPECT_TRUE(host.app.calls().empty());
   EXPECT_FALSE(host.app.exit_code());
 }
 
 TEST(TrayDispatch, QuitExitsWithZero) {
-  TrayHost host;
+  FakeHost host;
   host.app.click_menu("quit");
   EXPECT_EQ(host.app.exit_code(), 0);
 }
@@ -234,7 +234,7 @@ TEST(TrayDispatchDeathTest, QuitLeavesAtOnceWhenTheLoopCannotTakeTheRequest) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        TrayHost host;
+        FakeHost host;
         host.app.fail("exit");
         host.app.click_menu("quit");
         std::_Exit(7);
@@ -243,7 +243,7 @@ TEST(TrayDispatchDeathTest, QuitLeavesAtOnceWhenTheLoopCannotTakeTheRequest) {
 }
 
 TEST(TrayDispatch, BodhShowsTheReflectionEvenUnderTheShield) {
-  TrayHost host;
+  FakeHost host;
   ASSERT_TRUE(app::focus_shield(host.app, {{"on", true}}));
   host.app.clear_calls();
   host.app.click_menu("bodh");

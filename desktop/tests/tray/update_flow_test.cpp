@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "build_config.hpp"
+#include "support/fake_host.hpp"
 #include "tray/update_flow.hpp"
-#include "tray_fixture.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -54,7 +54,7 @@ UpdaterScript while_checking(UpdaterScript s, std::function<void()> hook) {
 
 const FoundUpdate kFound{"1.2.0", "notes", "2026-12-01T00:00:00Z", "https://s/p", "sig"};
 
-struct UpdateHost : TrayHost {
+struct UpdateHost : FakeHost {
   UpdateHost() { set_version("1.1.0"); }
   void set_version(std::string version) {
     const_cast<shell::AppConfig&>(app.config()).identity.version = std::move(version);
@@ -75,9 +75,11 @@ struct UpdateHost : TrayHost {
 TEST(UpdateNotices, ExactTexts) {
   EXPECT_EQ(tray::up_to_date_notice("1.1.0-rc.1+b7").body,
             "You have the latest version (1.1.0-rc.1+b7). Velmoa 🙏");
-  EXPECT_EQ(tray::cannot_install_notice("vmrk.example").body,
+  const std::string host(app::site_host());
+  EXPECT_EQ(tray::cannot_install_notice(host).body,
             "The update couldn't be installed just now. Please try again later, or download it "
-            "from vmrk.example/apps.");
+            "from " +
+                host + "/apps.");
 }
 
 TEST(UpdateFlow, EveryOutcomeEndsInItsNotices) {

@@ -9,9 +9,9 @@ namespace {
 constexpr const char* kPlatforms = R"({
   "version": "1.2.0", "notes": "Calmer bells", "pub_date": "2026-12-01T00:00:00Z",
   "platforms": {
-    "linux-x86_64": {"url": "https://vmrk.example/downloads/q", "signature": "c2ln"},
-    "linux-x86_64-deb": {"url": "https://vmrk.example/downloads/q.deb", "signature": "ZGVi"},
-    "windows-x86_64": {"url": "https://vmrk.example/downloads/q.msi", "signature": "d2lu"}
+    "linux-x86_64": {"url": "https://site.test/downloads/q", "signature": "c2ln"},
+    "linux-x86_64-deb": {"url": "https://site.test/downloads/q.deb", "signature": "ZGVi"},
+    "windows-x86_64": {"url": "https://site.test/downloads/q.msi", "signature": "d2lu"}
   }})";
 
 TEST(ReleaseManifest, TakesTheEntryOfItsOwnForm) {
@@ -20,18 +20,18 @@ TEST(ReleaseManifest, TakesTheEntryOfItsOwnForm) {
   EXPECT_EQ(single->version, "1.2.0");
   EXPECT_EQ(single->notes, "Calmer bells");
   EXPECT_EQ(single->pub_date, "2026-12-01T00:00:00Z");
-  EXPECT_EQ(single->url, "https://vmrk.example/downloads/q");
+  EXPECT_EQ(single->url, "https://site.test/downloads/q");
   EXPECT_EQ(single->signature, "c2ln");
   const auto deb = decode_manifest(kPlatforms, kDebPlatform);
   ASSERT_TRUE(deb);
-  EXPECT_EQ(deb->url, "https://vmrk.example/downloads/q.deb");
+  EXPECT_EQ(deb->url, "https://site.test/downloads/q.deb");
 }
 
 TEST(ReleaseManifest, TopLevelPackageWhenThereAreNoPlatforms) {
   const auto r = decode_manifest(
-      R"({"version":"1.2.0","url":"https://vmrk.example/p","signature":"s"})", kDebPlatform);
+      R"({"version":"1.2.0","url":"https://site.test/p","signature":"s"})", kDebPlatform);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->url, "https://vmrk.example/p");
+  EXPECT_EQ(r->url, "https://site.test/p");
   EXPECT_EQ(r->notes, "");
 }
 
@@ -86,10 +86,10 @@ TEST(ReleaseManifest, CheckAnswerTable) {
 }
 
 TEST(ReleaseManifest, EndpointPlaceholdersAreFilledAndEncoded) {
-  EXPECT_EQ(fill_endpoint("https://vmrk.example/api.php?action=desktop_update&target={{target}}"
+  EXPECT_EQ(fill_endpoint("https://site.test/api.php?action=desktop_update&target={{target}}"
                           "&arch={{arch}}&current_version={{current_version}}",
                           "linux", "x86_64", "1.1.0-rc.1+b.2"),
-            "https://vmrk.example/api.php?action=desktop_update&target=linux&arch=x86_64"
+            "https://site.test/api.php?action=desktop_update&target=linux&arch=x86_64"
             "&current_version=1.1.0-rc.1%2Bb.2");
 }
 

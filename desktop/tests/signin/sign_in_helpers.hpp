@@ -1,6 +1,6 @@
 #pragma once
-// A fake application with the main window and the sign-in state, real loopback clients, and
-// readers for what the host handed to the system opener.
+// What the sign-in tests share besides the fake host: real loopback clients, and readers for
+// what the host handed to the system opener.
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -19,64 +19,35 @@
 #include <vector>
 
 #include "form_urlencoded.hpp"
-#include "lib/config.hpp"
-#include "lib/main_window.hpp"
 #include "lib/sign_in.hpp"
-#include "shell/fake/fake_application.hpp"
+#include "support/fake_host.hpp"
 #include "url.hpp"
 
 namespace quellora::testing {
 
 using namespace std::chrono_literals;
 
-inline std::string site_address(std::string_view path_and_query) {
-  return std::string(app::site_origin()) + std::string(path_and_query);
+inline const std::string kStart = site("/api.php?action=google_sign_in_start");
+
+inline shell::Result<shell::Json> sign_in_begin(FakeHost& host, const std::string& start_url) {
+  return app::google_sign_in_begin(host.app, {{"startUrl", start_url}});
 }
 
-inline const std::string kStart = site_address("/api.php?action=google_sign_in_start");
-
-struct SignInHost {
-  explicit SignInHost(std::chrono::milliseconds lifetime = app::kListenerLifetime,
-                      bool with_window = true)
-      : app(definition(), std::make_shared<shell::fake::CallLog>(), std::nullopt),
-        sign_in(std::make_shared<app::SignIn>(lifetime)) {
-    app.attach_services_and_state();
-    app.state().manage(sign_in);
-    if (with_window) (void)app::create_main_window(app, *app.config().window("main"));
-    app.clear_calls();
-  }
-  // The listener threads hold the application; they end before it does.
-  ~SignInHost() { sign_in->stop_all(); }
-
-  static shell::AppDefinition definition() {
-    shell::AppDefinition d;
-    d.config = app::app_config();
-    return d;
-  }
-
-  shell::Result<shell::Json> begin(const std::string& start_url) {
-    return app::google_sign_in_begin(app, {{"startUrl", start_url}});
-  }
-
-  // The pairs of the last address handed to the system opener.
-  std::map<std::string, std::string> opened_pairs() const {
-    std::map<std::string, std::string> pairs;
-    const auto parsed = url::parse(opened_address());
-    if (parsed)
-      for (auto& [name, value] : url::parse_form_urlencoded(parsed->query().value_or("")))
-        pairs[name] = value;
-    return pairs;
-  }
-  std::string opened_address() const {
-    std::string last;
-    for (const std::string& call : app.calls())
-      if (call.starts_with("opener.open ")) last = call.substr(12);
-    return last;
-  }
-
-  shell::fake::FakeApplication app;
-  std::shared_ptr<app::SignIn> sign_in;
-};
+// The last address the host handed to the system opener, and the pairs of its query.
+inline std::string opened_address(const FakeHost& host) {
+  std::string last;
+  for (const std::string& call : host.app.calls())
+    if (call.starts_with("opener.open ")) last = call.substr(12);
+  return last;
+}
+inline std::map<std::string, std::string> opened_pairs(const FakeHost& host) {
+  std::map<std::string, std::string> pairs;
+  const auto parsed = url::parse(opened_address(host));
+  if (parsed)
+    for (auto& [name, value] : url::parse_form_urlencoded(parsed->query().value_or("")))
+      pairs[name] = value;
+  return pairs;
+}
 
 // One HTTP exchange with the listener on 127.0.0.1 (or another address): sends `request` and
 // reads until the listener closes. Nothing when the connection is refused.

@@ -1,5 +1,6 @@
 // The site's HTML pages. Every dynamic text goes through escapeHtml; no page has
 // inline script, so the policy below can forbid it.
+import { siteChamberMarkup } from './chamber-markup.mjs';
 import { escapeHtml as e } from './http.mjs';
 
 export const PAGE_POLICY = [
@@ -79,55 +80,18 @@ ${error ? `<p class="site-error" role="alert">${e(error)}</p>` : ''}
   });
 }
 
-// The chamber in site mode: the same markup as the application's built-in chamber,
-// rooted at data-chamber, with the site's sound folder and API address.
+// The chamber in site mode: the application's built-in chamber markup (read from src/index.html
+// when the site starts), rooted at data-chamber, with the site's sound folder and API address.
+const CHAMBER = siteChamberMarkup();
+
 export function chamberPage({ member }) {
-  const lengths = [15, 30, 45, 60].map((m) =>
-    `<button type="button" class="chamber__len" role="radio" data-minutes="${m}" aria-checked="${m === 60}">${m} min</button>`)
-    .join('\n');
   return page({
     title: 'Vozedu Rizezor · Quellora',
     dark: true,
     styles: ['/assets/css/app.css', '/assets/css/sadhna-chamber.css', '/assets/site/site.css'],
     scripts: ['/assets/js/sadhna-chamber.js'],
     body: `${nav(member)}
-<main class="chamber" data-chamber data-audio-base="/assets/audio/" data-api="/api.php">
-<div class="wrap chamber__wrap">
-<header class="chamber__head">
-<p class="chamber__greet">Velmoa 🙏</p>
-<h1 class="chamber__title">Vozedu Rizezor</h1>
-<p class="chamber__lead">Sit with the 432 Hz tanpura. Each sitting reaches your Quellora account, and sittings the app kept while you were offline arrive here too.</p>
-</header>
-<section class="chamber__sit" aria-labelledby="chamber-sit-h">
-<h2 id="chamber-sit-h" class="visually-hidden">Your sitting</h2>
-<div class="chamber__ring" data-chamber-ring>
-<svg viewBox="0 0 200 200" aria-hidden="true" focusable="false">
-<circle class="chamber__track" cx="100" cy="100" r="90"></circle>
-<circle class="chamber__arc" cx="100" cy="100" r="90" pathLength="1000" data-chamber-arc></circle>
-</svg>
-<div class="chamber__time" role="timer" data-chamber-time>60:00</div>
-<p class="chamber__phase" data-chamber-phase aria-live="polite">Choose the length of your sitting</p>
-</div>
-<div class="chamber__lengths" role="radiogroup" aria-label="Length of the sitting">
-${lengths}
-</div>
-<div class="chamber__actions">
-<button type="button" class="chamber__btn chamber__btn--primary" data-chamber-begin>🪔 Begin Sadhna</button>
-<button type="button" class="chamber__btn chamber__btn--ghost" data-chamber-end hidden>End sitting</button>
-<button type="button" class="chamber__btn chamber__btn--ghost" data-chamber-drone aria-pressed="false">🎵 Tanpura: Off</button>
-</div>
-<p class="chamber__audio" data-chamber-audio aria-live="polite"></p>
-</section>
-<section class="chamber__log" aria-labelledby="chamber-log-h">
-<div class="chamber__log-head">
-<h2 id="chamber-log-h">Sittings kept on this computer</h2>
-<p class="chamber__net" data-chamber-net aria-live="polite"></p>
-</div>
-<p class="chamber__sync" data-chamber-sync aria-live="polite"></p>
-<ul class="chamber__list" data-chamber-list><li class="chamber__empty">No sittings yet.</li></ul>
-</section>
-</div>
-</main>`,
+${CHAMBER}`,
   });
 }
 

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  builtInSetup, launchBrowser, newContext, closedPort, settle, until, pausedClock, recordingHost, recordAudio, audioLog,
+  builtInSetup, launchBrowser, closedPort, settle, until, recordAudio, audioLog, openPage, openOfflineChamber, storedKeys,
 } from './support/index.mjs';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -21,22 +21,17 @@ after(async () => {
 });
 
 // A fresh profile with a recording host, showing the offline chamber.
-async function openChamber({ host = {}, init } = {}) {
-  const context = await newContext(browser);
-  const recorded = await recordingHost(context, { stash_offline_queue: () => 1, focus_shield: (a) => a.on, ...host });
-  await recordAudio(context);
-  await context.addInitScript(() => {
-    window.__done = [];
-    document.addEventListener('vmrk:chamber-done', (e) => window.__done.push(e.detail));
+async function openChamber({ host = {}, init = [] } = {}) {
+  const opened = await openOfflineChamber(browser, setup, {
+    prepare: recordAudio,
+    host: { stash_offline_queue: () => 1, focus_shield: (a) => a.on, ...host },
+    init: [() => {
+      window.__done = [];
+      document.addEventListener('vmrk:chamber-done', (e) => window.__done.push(e.detail));
+    }].concat(init),
   });
-  if (init) await context.addInitScript(init);
-  const page = await context.newPage();
-  await pausedClock(page);
-  await page.goto(setup.url());
-  await settle(150);
-  await page.clock.runFor(650);
   await settle(50);
-  return { context, page, host: recorded };
+  return opened;
 }
 
 const now = (page) => page.evaluate(() => Date.now());
@@ -192,16 +187,14 @@ test('coming back after the planned end completes the sitting at once with its f
 });
 
 test('an early end before the bell sound is ready means no bell at all', async () => {
-  const context = await newContext(browser);
   let release;
   const held = new Promise((resolve) => { release = resolve; });
-  await context.route('**/temple-bell-ghanta.mp3*', async (route) => { await held; await route.continue(); });
-  await recordAudio(context);
-  const page = await context.newPage();
-  await pausedClock(page);
-  await page.goto(setup.url());
-  await settle(150);
-  await page.clock.runFor(650);
+  const { context, page } = await openOfflineChamber(browser, setup, {
+    prepare: async (context) => {
+      await context.route('**/temple-bell-ghanta.mp3*', async (route) => { await held; await route.continue(); });
+      await recordAudio(context);
+    },
+  });
   await page.click('[data-chamber-begin]');
   await page.clock.runFor(1000);
   await page.click('[data-chamber-end]');
@@ -244,13 +237,7 @@ test('the audio preparation keeps both sounds on the device and says so', async 
   assert.equal(await text(page, '[data-chamber-audio]'),
     '✓ The tanpura and the temple bell are kept on this device: your sitting works offline.');
   assert.equal((await page.evaluate(() => window.VMRKChamber.state())).audioReady, true);
-  const keys = await page.evaluate(() => new Promise((resolve) => {
-    const open = indexedDB.open('vmrk-sadhna', 1);
-    open.onsuccess = () => {
-      const req = open.result.transaction('audio').objectStore('audio').getAllKeys();
-      req.onsuccess = () => resolve(req.result);
-    };
-  }));
+  const keys = await storedKeys(page, 'audio');
   assert.deepEqual(keys.sort(), ['bell@1.5.3', 'drone@1.5.3']);
   const fetched = setup.requests.filter((r) => r.path.startsWith('/vendor/audio/'));
   assert.ok(fetched.every((r) => r.search === '?v=1.5.3'));
@@ -271,13 +258,11 @@ test('missing sounds and missing audio support: the timer and the record still w
     },
   ];
   for (const c of cases) {
-    const context = await newContext(browser);
-    const host = await recordingHost(context, { stash_offline_queue: () => 1 });
-    if (c.route) await context.route('**/vendor/audio/**', (route) => route.fulfill({ status: 404, body: '' }));
-    if (c.init) await context.addInitScript(c.init);
-    const page = await context.newPage();
-    await pausedClock(page);
-    await page.goto(setup.url());
+    const { context, page, host } = await openPage(browser, setup.url(), {
+      host: { stash_offline_queue: () => 1 },
+      prepare: c.route && ((context) => context.route('**/vendor/audio/**', (route) => route.fulfill({ status: 404, body: '' }))),
+      init: c.init ? [c.init] : [],
+    });
     await settle(150);
     await page.clock.runFor(2000);
     await until(() => text(page, '[data-chamber-audio]'));

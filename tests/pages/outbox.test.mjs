@@ -4,7 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import {
-  builtInSetup, launchBrowser, newContext, closedPort, settle, until, pausedClock, T0, startTestSite, recordingHost,
+  builtInSetup, launchBrowser, newContext, closedPort, settle, until, pausedClock, T0, startTestSite, openPage,
+  openOfflineChamber, putRows, countRows,
 } from './support/index.mjs';
 
 let browser;
@@ -41,16 +42,15 @@ function sitting(over = {}) {
 
 // The site's chamber page in a fresh profile: optionally signed in, with a host
 // whose queue holds `take`.
-async function openSiteChamber({ member, take, host = {}, init, prepare, path = '/sadhna-chamber' } = {}) {
-  const context = await newContext(browser);
-  if (prepare) await prepare(context);
-  if (member) await context.addCookies([await site.control.signIn(member)]);
-  const recorded = await recordingHost(context, { take_offline_queue: () => take ?? [], ack_offline_queue: (a) => a.ids.length, ...host });
-  if (init) await context.addInitScript(init);
-  const page = await context.newPage();
-  await pausedClock(page);
-  await page.goto(site.origin + path);
-  return { context, page, host: recorded };
+function openSiteChamber({ member, take, host = {}, init = [], prepare, path = '/sadhna-chamber' } = {}) {
+  return openPage(browser, site.origin + path, {
+    prepare: async (context) => {
+      if (prepare) await prepare(context);
+      if (member) await context.addCookies([await site.control.signIn(member)]);
+    },
+    host: { take_offline_queue: () => take ?? [], ack_offline_queue: (a) => a.ids.length, ...host },
+    init,
+  });
 }
 
 const note = (page) => page.evaluate(() => window.VMRKChamber.state().note);
@@ -77,13 +77,7 @@ test('take-over, then acknowledgement, then uploads in batches of 50', async () 
     take: [...good.slice(0, 60), ...bad, ...good.slice(60)].map((r) => (typeof r === 'object' ? { ...r, sync_status: 'handed' } : r)),
     host: {
       ack_offline_queue: async (args, source) => {
-        rowsAtAck = await source.page.evaluate(() => new Promise((resolve) => {
-          const open = indexedDB.open('vmrk-sadhna', 1);
-          open.onsuccess = () => {
-            const req = open.result.transaction('outbox').objectStore('outbox').count();
-            req.onsuccess = () => resolve(req.result);
-          };
-        }));
+        rowsAtAck = await countRows(source.page, 'outbox');
         return args.ids.length;
       },
     },
@@ -230,14 +224,7 @@ test('the list: newest 20, labels, escaping, and every waiting row counted', asy
     synced_at: iso(base),
   }));
   rows[21] = { ...rows[21], sync_status: '<b>odd</b>', duration_minutes: '<i>5</i>', reason: '"><img src=x>' };
-  await page.evaluate((all) => new Promise((resolve) => {
-    const open = indexedDB.open('vmrk-sadhna', 1);
-    open.onsuccess = () => {
-      const tx = open.result.transaction('outbox', 'readwrite');
-      for (const r of all) tx.objectStore('outbox').put(r);
-      tx.oncomplete = resolve;
-    };
-  }), rows);
+  await putRows(page, 'outbox', rows);
   await page.reload();
   await until(() => page.getAttribute('[data-chamber]', 'data-pending'));
   const items = await page.$$eval('[data-chamber-list] > li', (els) => els.map((li) => ({
@@ -270,14 +257,7 @@ test('prune: finished rows go after 30 days, waiting rows never', async () => {
     oldNoSyncedAt: sitting({ sync_status: 'rejected', kept_at: iso(t - 31 * DAY) }),
     ancientPending: sitting({ kept_at: iso(t - 365 * DAY), user_id: 99999 }),
   };
-  await page.evaluate((all) => new Promise((resolve) => {
-    const open = indexedDB.open('vmrk-sadhna', 1);
-    open.onsuccess = () => {
-      const tx = open.result.transaction('outbox', 'readwrite');
-      for (const r of all) tx.objectStore('outbox').put(r);
-      tx.oncomplete = resolve;
-    };
-  }), Object.values(rows));
+  await putRows(page, 'outbox', Object.values(rows));
   // A flush called while the start-up flush still holds the lock is skipped: call again.
   await until(async () => {
     await page.evaluate(() => window.VMRKChamber.flush());
@@ -332,14 +312,10 @@ test('the site chamber opened with start=: the length and the prompt', async () 
 test('without IndexedDB the outbox lives in localStorage; without both, the host keeps its queue', async () => {
   // Built-in page, no IndexedDB, the host refusing the hand-over.
   const setup = await builtInSetup(`https://127.0.0.1:${await closedPort()}`);
-  const context = await newContext(browser);
-  await recordingHost(context, { stash_offline_queue: () => { throw new Error('no app data folder'); } });
-  await context.addInitScript(() => { Object.defineProperty(window, 'indexedDB', { value: undefined }); });
-  const page = await context.newPage();
-  await pausedClock(page);
-  await page.goto(setup.url());
-  await settle(150);
-  await page.clock.runFor(650);
+  const { context, page } = await openOfflineChamber(browser, setup, {
+    host: { stash_offline_queue: () => { throw new Error('no app data folder'); } },
+    init: () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); },
+  });
   await page.click('[data-chamber-begin]');
   await page.clock.runFor(61000);
   await page.click('[data-chamber-end]');

@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  builtInSetup, launchBrowser, newContext, closedPort, silentServer, settle, until, pausedClock, startTestSite, recordingHost,
+  builtInSetup, launchBrowser, closedPort, silentServer, settle, until, startTestSite, openPage,
 } from './support/index.mjs';
 
 let browser;
@@ -22,10 +22,7 @@ after(async () => {
 });
 
 async function freshPage() {
-  const context = await newContext(browser);
-  const page = await context.newPage();
-  await pausedClock(page);
-  return page;
+  return (await openPage(browser)).page;
 }
 
 const healthAnswered = (page) =>
@@ -211,12 +208,9 @@ test('re-probes every 20 s offer Continue while the site answers, never during a
 
 test('Continue leads to go when nothing waits, and to the chamber when the host refused a sitting', async () => {
   for (const stash of ['accepts', 'refuses']) {
-    const context = await newContext(browser);
-    const host = await recordingHost(context, {
-      stash_offline_queue: () => { if (stash === 'refuses') throw new Error('disk full'); return 1; },
+    const { context, page, host } = await openPage(browser, undefined, {
+      host: { stash_offline_queue: () => { if (stash === 'refuses') throw new Error('disk full'); return 1; } },
     });
-    const page = await context.newPage();
-    await pausedClock(page);
     await site.control.down();
     await page.goto(live.url('?go=%2Fportal%3Fx%3D1'));
     await settle(200);

@@ -7,7 +7,7 @@ import { mkdtemp, mkdir, readFile, rm, stat, writeFile, lstat, readdir } from 'n
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startSite } from '../../site/harness.mjs';
-import { APP_ID, VERSION, artefacts, run } from './support/artefacts.mjs';
+import { APP_ID, SITE_ORIGIN, VERSION, artefacts, run } from './support/artefacts.mjs';
 
 const ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512];
 const FILES = [
@@ -70,7 +70,7 @@ describe('the Debian package', () => {
     assert.equal(await field('Section'), 'web');
     assert.equal(await field('Priority'), 'optional');
     assert.match(await field('Maintainer'), /^Vemrakan <[^>]+@[^>]+>$/);
-    assert.equal(await field('Homepage'), 'https://vmrk.example');
+    assert.equal(await field('Homepage'), SITE_ORIGIN);
     const depends = (await field('Depends')).split(/,\s*/).map((d) => d.split(' ')[0]);
     for (const name of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libsodium23', 'libsoup-3.0-0',
       'gstreamer1.0-plugins-base', 'gstreamer1.0-plugins-good'])
@@ -96,7 +96,7 @@ describe('the Debian package', () => {
     const site = await startSite();
     try {
       for (const image of images) {
-        assert.equal(image.origin, 'https://vmrk.example');
+        assert.equal(image.origin, SITE_ORIGIN);
         const answer = await site.request(image.pathname);
         assert.equal(answer.status, 200, image.pathname);
         assert.equal(answer.headers['content-type'], 'image/png');

@@ -124,7 +124,7 @@ test('update test controls: raw answers, and packages that stall, grow without e
   const firstBytes = async (url, ms) => {
     const { hostname, port } = new URL(site.local);
     return new Promise((resolve, reject) => {
-      const req = httpsRequest({ host: hostname, port, servername: 'vmrk.example', ca: readFileSync(site.caPath),
+      const req = httpsRequest({ host: hostname, port, servername: new URL(site.origin).hostname, ca: readFileSync(site.caPath),
         path: new URL(url).pathname, headers: { Host: new URL(site.origin).host }, agent: false }, (res) => {
         let received = 0;
         res.on('data', (c) => { received += c.length; });

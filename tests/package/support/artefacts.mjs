@@ -11,6 +11,9 @@ export const run = promisify(execFile);
 // The project's version: what a package built without --version carries.
 export const VERSION = readFileSync(path.join(ROOT, 'CMakeLists.txt'), 'utf8')
   .match(/project\(quellora VERSION ([0-9.]+)/)[1];
+// The project's site origin: what a package built without --site-origin names.
+export const SITE_ORIGIN = readFileSync(path.join(ROOT, 'CMakeLists.txt'), 'utf8')
+  .match(/set\(QUELLORA_SITE_ORIGIN "([^"]+)"/)[1];
 export const APP_ID = 'org.vmrk.quellora';
 
 export async function artefacts() {

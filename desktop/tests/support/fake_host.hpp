@@ -41,7 +41,7 @@ struct FakeHost {
         app(definition(options.tray), std::make_shared<shell::fake::CallLog>(),
             folder ? std::optional(data) : std::nullopt),
         sign_in(std::make_shared<app::SignIn>(options.sign_in_lifetime)) {
-    app.attach_services_and_state();
+    app.assemble();
     app.state().manage(queue);
     app.state().manage(shield);
     app.state().manage(sign_in);

@@ -34,23 +34,19 @@ FakeApplication::FakeApplication(AppDefinition definition, std::shared_ptr<CallL
       updaters_(log_),
       ui_thread_(std::this_thread::get_id()) {}
 
-void FakeApplication::attach_services_and_state() {
-  std::size_t next_hotkey = 0;
-  for (ServiceKind kind : definition_.services) {
-    log_->add("service " + service_name(kind));
-    if (kind != ServiceKind::hotkeys || next_hotkey >= definition_.hotkeys.size()) continue;
-    // A refused registration leaves the program running without the hotkey.
-    const HotkeyBinding& binding = definition_.hotkeys[next_hotkey++];
-    (void)hotkeys_.register_hotkey(binding.accelerator,
-                                   [this, handler = binding.handler](KeyState state) {
-                                     if (handler) handler(*this, state);
-                                   });
-  }
-  for (const auto& register_state : definition_.states) register_state(state_);
-  for (const TrayConfig& tray : definition_.config.trays) {
-    log_->add("tray.create " + tray.id);
-    trays_.emplace(tray.id, std::make_shared<FakeTray>(tray.id, tray.tooltip, log_));
-  }
+void FakeApplication::assemble() {
+  // Nothing of the fake's preparation can fail.
+  (void)shell::assemble(definition_, *this, *this);
+}
+
+void FakeApplication::attach(ServiceKind kind) {
+  log_->add("service " + service_name(kind));
+  if (kind == ServiceKind::hotkeys) hotkeys_attached_ = true;
+}
+
+void FakeApplication::create_tray(const TrayConfig& tray) {
+  log_->add("tray.create " + tray.id);
+  trays_.emplace(tray.id, std::make_shared<FakeTray>(tray.id, tray.tooltip, log_));
 }
 
 Result<WindowPtr> FakeApplication::create_window(WindowSpec spec) {

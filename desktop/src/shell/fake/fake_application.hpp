@@ -18,6 +18,7 @@
 #include "fake_window.hpp"
 #include "recorder.hpp"
 #include "shell/application.hpp"
+#include "shell/assembly.hpp"
 #include "shell/builder.hpp"
 #include "shell/origins.hpp"
 
@@ -26,7 +27,7 @@ namespace quellora::shell::fake {
 // Thrown by restart(), which cannot return.
 struct Restarted {};
 
-class FakeApplication : public Application {
+class FakeApplication : public Application, private AssemblySteps {
  public:
   FakeApplication(AppDefinition definition, std::shared_ptr<CallLog> log,
                   std::optional<std::filesystem::path> data_dir);
@@ -73,11 +74,17 @@ class FakeApplication : public Application {
   // Runs the posted tasks (including those they post) until none is left or exit is requested.
   void run_posted();
 
-  // Used by the fake runtime.
-  void attach_services_and_state();
+  // Attaches the services, registers the state and creates the trays, the way every backend
+  // does (`shell::assemble`); the fake runtime calls it, and fixtures that skip the runtime.
+  void assemble();
   void become_ui_thread() { ui_thread_ = std::this_thread::get_id(); }
 
  private:
+  void attach(ServiceKind kind) override;
+  Hotkeys* attached_hotkeys() override { return hotkeys_attached_ ? &hotkeys_ : nullptr; }
+  Result<void> prepare() override { return {}; }
+  void create_tray(const TrayConfig& config) override;
+
   AppDefinition definition_;
   std::shared_ptr<CallLog> log_;
   std::optional<std::filesystem::path> data_dir_;
@@ -86,6 +93,7 @@ class FakeApplication : public Application {
   FakeOpener opener_;
   FakeNotifications notifications_;
   FakeHotkeys hotkeys_;
+  bool hotkeys_attached_ = false;
   FakeLaunchAtLogin launch_at_login_;
   UpdaterFactory updaters_;
   std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;

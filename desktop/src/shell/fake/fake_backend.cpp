@@ -36,7 +36,7 @@ Result<std::unique_ptr<Runtime>> FakeBackend::build(AppDefinition definition) {
   }
   log_->add("backend.build");
   app_ = std::make_shared<FakeApplication>(std::move(definition), log_, data_dir);
-  app_->attach_services_and_state();
+  app_->assemble();
   if (after_build) after_build(*app_);
   return std::make_unique<FakeRuntime>(app_, while_running, log_);
 }

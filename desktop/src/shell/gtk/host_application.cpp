@@ -84,35 +84,22 @@ void HostApplication::attach(ServiceKind kind) {
             [this](std::string token) { set_activation_token(std::move(token)); }, std::cerr);
       break;
   }
-  attached_.push_back(kind);
 }
 
-Result<void> HostApplication::build() {
-  for (ServiceKind kind : definition_.services) attach(kind);
+Result<void> HostApplication::build() { return assemble(definition_, *this, *this); }
+
+Result<void> HostApplication::prepare() {
   // The handle always offers an opener and notifications, attached or not.
   if (!opener_) opener_ = std::make_unique<GioOpener>();
   if (!notifications_)
     notifications_ =
         std::make_unique<DesktopNotifications>(*this, definition_.config.identity.product_name);
-
-  if (hotkeys_) {
-    for (auto& binding : definition_.hotkeys) {
-      auto handler = binding.handler;
-      // A combination another program already holds leaves the hotkey unregistered.
-      (void)hotkeys_->register_hotkey(binding.accelerator, [this, handler](KeyState state) {
-        if (handler) handler(*this, state);
-      });
-    }
-  }
-
   serve_toggle();
+  return create_web_context();
+}
 
-  for (auto& register_state : definition_.states) register_state(state_);
-
-  if (auto web = create_web_context(); !web) return web;
-
-  for (const TrayConfig& tray : definition_.config.trays) trays_.emplace(tray.id, make_tray(tray));
-  return {};
+void HostApplication::create_tray(const TrayConfig& config) {
+  trays_.emplace(config.id, make_tray(config));
 }
 
 GDBusConnection* HostApplication::session_bus() {
@@ -320,7 +307,6 @@ void HostApplication::restart() {
 }
 
 Result<int> HostApplication::run() {
-  running_ = true;
   // The setup hook runs once the loop is running, before any other idle work.
   post([this] {
     if (!definition_.setup) return;
@@ -329,6 +315,9 @@ Result<int> HostApplication::run() {
       done = definition_.setup(*this);
     } catch (const std::exception& e) {
       done = fail(e.what());
+    } catch (...) {
+      // Whatever else escapes still ends the run as a failed setup, not a loop left idle.
+      done = fail("the setup stopped on an unknown error");
     }
     if (!done) {
       setup_error_ = done.error();
@@ -336,7 +325,6 @@ Result<int> HostApplication::run() {
     }
   });
   gtk_main();
-  running_ = false;
   if (setup_error_) return std::unexpected(*setup_error_);
   return exit_code_;
 }

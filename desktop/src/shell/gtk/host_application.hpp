@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/application.hpp"
+#include "shell/assembly.hpp"
 #include "shell/builder.hpp"
 #include "shell/gtk/gobject_ref.hpp"
 
@@ -22,14 +23,14 @@ class WebWindow;
 class LaunchAtLoginEntry;
 class BusToggle;
 
-class HostApplication final : public Application {
+class HostApplication final : public Application, private AssemblySteps {
  public:
   // Call after gtk_init, on the thread that will run the main loop.
   explicit HostApplication(AppDefinition definition);
   ~HostApplication() override;
 
-  // Attaches the services in definition order, registers the state, creates the web
-  // context and the configured trays.
+  // Assembles the application the way every backend does (`shell::assemble`): services,
+  // hotkeys, state, then the web context and the toggle command, then the configured trays.
   Result<void> build();
   // Runs the setup hook once the loop is running, then the loop until exit().
   Result<int> run();
@@ -50,7 +51,6 @@ class HostApplication final : public Application {
   [[noreturn]] void restart() override;
 
   // For the backend's own parts.
-  const std::vector<ServiceKind>& attached_services() const { return attached_; }
   const AssetResolver& assets() const { return definition_.assets; }
   const Identity& identity() const { return definition_.config.identity; }
   const CommandTable& commands() const { return definition_.commands; }
@@ -70,7 +70,12 @@ class HostApplication final : public Application {
   }
 
  private:
-  void attach(ServiceKind kind);
+  // The assembly's steps.
+  void attach(ServiceKind kind) override;
+  Hotkeys* attached_hotkeys() override { return hotkeys_.get(); }
+  Result<void> prepare() override;
+  void create_tray(const TrayConfig& config) override;
+
   Result<void> create_web_context();
   TrayPtr make_tray(const TrayConfig& config);
   GDBusConnection* session_bus();
@@ -81,7 +86,6 @@ class HostApplication final : public Application {
   AppDefinition definition_;
   StateRegistry state_;
   std::thread::id ui_thread_ = std::this_thread::get_id();
-  std::vector<ServiceKind> attached_;
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<LaunchAtLogin> launch_at_login_;
@@ -96,7 +100,6 @@ class HostApplication final : public Application {
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
   std::map<std::string, TrayPtr, std::less<>> trays_;
   bool automated_ = false;
-  bool running_ = false;
   int exit_code_ = 0;
   std::optional<Error> setup_error_;
 };

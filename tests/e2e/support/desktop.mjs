@@ -1,20 +1,15 @@
 // A private desktop for end-to-end tests of the real program: its own Xvfb display, openbox,
 // a private session bus and fresh XDG folders. Nothing of the machine's own session is used.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, mkdir, rm, writeFile, chmod, readFile } from 'node:fs/promises';
+import { mkdir, writeFile, chmod, readFile } from 'node:fs/promises';
 import { existsSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { BUILD_DIR, PROGRAM, PrivateDesktop, ROOT, sleep, waitFor } from './private-desktop.mjs';
 
 const run = promisify(execFile);
-export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
-export const BUILD_DIR = path.resolve(process.env.QUELLORA_BUILD_DIR || path.join(ROOT, 'build'));
-export const PROGRAM = path.join(BUILD_DIR, 'quellora');
+export { ROOT, BUILD_DIR, PROGRAM, sleep, waitFor };
 export const SCREEN = { width: 1600, height: 1000 };
-
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // What the build was configured with (automation, test commands, site origin).
 export function buildFeatures() {
@@ -28,21 +23,6 @@ export function buildFeatures() {
     testCommands: on('QUELLORA_TEST_COMMANDS'),
     siteOrigin: value('QUELLORA_SITE_ORIGIN') || '',
   };
-}
-
-export async function waitFor(what, probe, { timeout = 15000, interval = 50 } = {}) {
-  const end = Date.now() + timeout;
-  let last;
-  for (;;) {
-    try {
-      last = await probe();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
-    await sleep(interval);
-  }
 }
 
 function startXvfb() {
@@ -60,91 +40,23 @@ function startXvfb() {
   });
 }
 
-function startBus(env) {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'],
-    { stdio: ['ignore', 'pipe', 'ignore'], env });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve({ child, address: text.trim() });
-    });
-    child.on('exit', (code) => reject(new Error('dbus-daemon ended with ' + code)));
-  });
-}
-
-export class Desktop {
-  static async start() {
-    const desktop = new Desktop();
-    try {
-      await desktop.#start();
-    } catch (e) {
-      await desktop.stop();
-      throw e;
-    }
-    return desktop;
-  }
-
-  #children = [];
-  apps = [];
-
-  async #start() {
-    this.home = await mkdtemp(path.join(tmpdir(), 'quellora-e2e-'));
-    const dirs = {};
-    for (const name of ['data', 'config', 'cache', 'runtime']) {
-      dirs[name] = path.join(this.home, name);
-      await mkdir(dirs[name], { recursive: true });
-    }
-    await chmod(dirs.runtime, 0o700);
-    this.dirs = dirs;
+export class Desktop extends PrivateDesktop {
+  async setUp() {
+    await this.makeHome('quellora-e2e-', { XDG_CURRENT_DESKTOP: 'openbox', GDK_BACKEND: 'x11' });
     const x = await startXvfb();
-    this.#children.push(x.child);
+    this.children.push(x.child);
     this.display = x.display;
-    this.env = {
-      PATH: process.env.PATH,
-      HOME: this.home,
-      LANG: 'C.UTF-8',
-      DISPLAY: this.display,
-      XDG_DATA_HOME: dirs.data,
-      XDG_CONFIG_HOME: dirs.config,
-      XDG_CACHE_HOME: dirs.cache,
-      XDG_RUNTIME_DIR: dirs.runtime,
-      XDG_DATA_DIRS: '/usr/local/share:/usr/share',
-      XDG_CURRENT_DESKTOP: 'openbox',
-      GDK_BACKEND: 'x11',
-    };
-    const bus = await startBus(this.env);
-    this.#children.push(bus.child);
-    this.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+    this.env.DISPLAY = this.display;
+    await this.startBus();
     const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env: this.env });
-    this.#children.push(wm);
+    this.children.push(wm);
     await waitFor('the window manager', async () =>
       (await this.exec('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'),
     { timeout: 60000 });
   }
 
-  async exec(command, args, options = {}) {
-    const { stdout } = await run(command, args, { env: this.env, encoding: 'utf8', ...options });
-    return stdout;
-  }
-
   xdotool(...args) {
     return this.exec('xdotool', args.map(String));
-  }
-
-  // Starts the program (the built one unless `program` names another); `env` adds to the
-  // desktop's environment.
-  launch({ env = {}, args = [], program = PROGRAM } = {}) {
-    const child = spawn(program, args, { env: { ...this.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-    const app = { child, output: '', exited: null };
-    child.stdout.on('data', (c) => { app.output += c; });
-    child.stderr.on('data', (c) => { app.output += c; });
-    app.done = new Promise((resolve) => child.on('exit', (code, signal) => {
-      app.exited = { code, signal };
-      resolve(app.exited);
-    }));
-    this.apps.push(app);
-    return app;
   }
 
   // X window ids of visible top-level windows named exactly `name`, belonging to `pid` if given.
@@ -227,19 +139,6 @@ export class Desktop {
         }
       },
     };
-  }
-
-  async stop() {
-    for (const app of this.apps) {
-      if (app.exited) continue;
-      app.child.kill('SIGTERM');
-      await Promise.race([app.done, sleep(3000)]);
-      if (!app.exited) app.child.kill('SIGKILL');
-    }
-    for (const child of this.#children.reverse()) {
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-    }
-    if (this.home) await rm(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 

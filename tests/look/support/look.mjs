@@ -1,11 +1,10 @@
 // Shared set-up of the look tests: the built-in assets rendered and served as
 // the program serves them (with the pages tests' support), plus the aura
 // fixture page, and a draw counter in every page.
-import { copyFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  renderAssets, serveBuiltIn, launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until,
+  builtInSetup, launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until,
 } from '../../pages/support/index.mjs';
 
 export { launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until };
@@ -14,16 +13,8 @@ const HERE = dirname(fileURLToPath(import.meta.url));
 
 // Serves the assets for a site origin; the aura fixture sits beside index.html.
 export async function servePages(siteOrigin) {
-  const assets = renderAssets(siteOrigin);
-  copyFileSync(join(HERE, '..', 'fixtures', 'aura.html'), join(assets.dir, 'aura.html'));
-  const server = await serveBuiltIn(assets.dir, assets.csp);
-  return {
-    url: (path) => `${server.origin}/${path}`,
-    async close() {
-      await server.close();
-      assets.remove();
-    },
-  };
+  const setup = await builtInSetup(siteOrigin, { extraFiles: { 'aura.html': join(HERE, '..', 'fixtures', 'aura.html') } });
+  return { url: setup.at, close: setup.close };
 }
 
 // Counts the aura's draws: one full-frame strip and one cloud of points per frame.

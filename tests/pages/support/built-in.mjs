@@ -1,9 +1,13 @@
-// The built-in page as the program serves it, rendered for one site origin.
+// The built-in page as the program serves it, rendered for one site origin; `extraFiles`
+// (name -> source path) are served beside it.
+import { copyFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { renderAssets } from './assets.mjs';
 import { serveBuiltIn } from './static-server.mjs';
 
-export async function builtInSetup(siteOrigin) {
+export async function builtInSetup(siteOrigin, { extraFiles = {} } = {}) {
   const assets = renderAssets(siteOrigin);
+  for (const [name, source] of Object.entries(extraFiles)) copyFileSync(source, join(assets.dir, name));
   const server = await serveBuiltIn(assets.dir, assets.csp);
   return {
     siteOrigin,
@@ -11,6 +15,7 @@ export async function builtInSetup(siteOrigin) {
     bridge: assets.bridge,
     requests: server.requests,
     url: (query = '') => `${server.origin}/index.html${query}`,
+    at: (path) => `${server.origin}/${path}`,
     async close() {
       await server.close();
       assets.remove();

@@ -12,7 +12,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { Desktop, buildFeatures, sleep, waitFor } from './support/desktop.mjs';
 import { Driver, descendants } from './support/webdriver.mjs';
-import { addCookie, clickElement } from './support/page-actions.mjs';
+import { addCookie, clickElement, flushChamber } from './support/page-actions.mjs';
 import { siteSkipReason, startTrustedSite } from './support/site.mjs';
 
 const features = buildFeatures();
@@ -284,17 +284,14 @@ describe('hostile pages', { skip: pageSkip }, () => {
     const cookie = await site.control.signIn('Mira');
     await addCookie(driver, cookie);
     await driver.navigate(`${site.origin}/sadhna-chamber`);
-    const flush = `const done = arguments[arguments.length - 1];
-      const wait = () => (window.VMRKChamber ? window.VMRKChamber.flush().then(() => done(), () => done()) : setTimeout(wait, 100));
-      wait();`;
     await waitFor('the credit', async () => {
-      await driver.executeAsync(flush);
+      await flushChamber(driver);
       return (await site.control.credits()).some((c) => c.client_session_uuid === uuid);
     }, { timeout: 30000, interval: 500 });
     await driver.navigate(BUILTIN);
     await sleep(1000);
     await driver.navigate(`${site.origin}/sadhna-chamber`);
-    await driver.executeAsync(flush);
+    await flushChamber(driver);
     assert.equal((await site.control.credits()).filter((c) => c.client_session_uuid === uuid).length, 1);
     assert.equal(await queueText(), '[]');
   });

@@ -9,7 +9,7 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { Desktop, buildFeatures, waitFor } from './support/desktop.mjs';
 import { Driver } from './support/webdriver.mjs';
-import { addCookie, clickElement } from './support/page-actions.mjs';
+import { addCookie, clickElement, flushChamber } from './support/page-actions.mjs';
 import { siteSkipReason, startTrustedSite } from './support/site.mjs';
 
 const features = buildFeatures();
@@ -155,9 +155,7 @@ describe('the built-in page in the real program, against the reference site', { 
     await addCookie(driver, cookie);
     // A flush still running from the page's start returns at once: ask again until one sends.
     const credits = await waitFor('the credit', async () => {
-      await driver.executeAsync(`
-        const done = arguments[arguments.length - 1];
-        window.VMRKChamber.flush().then(() => done(), () => done());`);
+      await flushChamber(driver);
       const all = await site.control.credits();
       return all.length > 0 && all;
     }, { interval: 500 });

@@ -11,7 +11,7 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { Desktop, buildFeatures, sleep, waitFor } from './support/desktop.mjs';
 import { Driver } from './support/webdriver.mjs';
-import { addCookie, clickElement } from './support/page-actions.mjs';
+import { addCookie, clickElement, flushChamber } from './support/page-actions.mjs';
 import { siteSkipReason, startTrustedSite } from './support/site.mjs';
 import { CONNECTING, registeredTray, startNotificationServer, startWatcher } from './support/tray.mjs';
 
@@ -34,12 +34,6 @@ const READ_CHAMBER = `
     items: items.map((li) => li.getAttribute('data-state')),
     running: !!(window.VMRKChamber && window.VMRKChamber.state().running),
   };`;
-
-const FLUSH = `
-  const done = arguments[arguments.length - 1];
-  const wait = () => (window.VMRKChamber ? window.VMRKChamber.flush().then(() => done(), () => done())
-    : setTimeout(wait, 100));
-  wait();`;
 
 describe('one sitting from the tray while the site is down', { skip }, () => {
   let site;
@@ -145,16 +139,16 @@ describe('one sitting from the tray while the site is down', { skip }, () => {
     const cookie = await site.control.signIn('Mira');
     await addCookie(driver, cookie);
     const credits = await waitFor('the credit', async () => {
-      await driver.executeAsync(FLUSH);
+      await flushChamber(driver);
       const all = await site.control.credits();
       return all.length > 0 && all;
     }, { interval: 500 });
     assert.deepEqual(credits.map((c) => [c.client_session_uuid, c.member_id, c.duration_minutes]),
       [[uuid, cookie.member.id, 1]]);
     // Another upload and another visit credit nothing twice.
-    await driver.executeAsync(FLUSH);
+    await flushChamber(driver);
     await driver.navigate(site.origin + '/sadhna-chamber');
-    await driver.executeAsync(FLUSH);
+    await flushChamber(driver);
     assert.equal((await site.control.credits()).length, 1);
     assert.equal(await queueText(), '[]');
   });

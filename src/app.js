@@ -100,7 +100,8 @@
       }
       probe().then(function (reachable) {
         var back = find('[data-back]');
-        if (back) back.hidden = !reachable;
+        // Touched only when the answer changes: most probes of a site that is down change nothing.
+        if (back && back.hidden === reachable) back.hidden = !reachable;
       });
     }, REPROBE_MS);
   }

@@ -231,3 +231,38 @@ test('Continue leads to go when nothing waits, and to the chamber when the host 
     await context.close();
   }
 });
+
+test('a sitting the host refused is offered again at each probe until it keeps it, then never', async () => {
+  let refuse = true;
+  const { context, page, host } = await openPage(browser, undefined, {
+    host: { stash_offline_queue: () => { if (refuse) throw new Error('disk full'); return 1; } },
+  });
+  await site.control.down();
+  try {
+    await page.goto(live.url());
+    await settle(200);
+    await switchOfflineNow(page);
+    const offers = () => host.of('stash_offline_queue').length;
+    // Probes with nothing kept yet ask the host nothing.
+    await page.clock.runFor(40000);
+    await settle(200);
+    assert.equal(offers(), 0);
+
+    await page.click('[data-chamber-begin]');
+    await page.clock.runFor(61000);
+    await page.click('[data-chamber-end]');
+    await until(() => offers() === 1);
+    await page.clock.runFor(20000);
+    await until(() => offers() === 2);
+    refuse = false;
+    await page.clock.runFor(20000);
+    await until(async () => offers() === 3 &&
+      (await page.textContent('[data-chamber-list] .chamber__item-s')) === 'Kept by the app ✓');
+    await page.clock.runFor(40000);
+    await settle(200);
+    assert.equal(offers(), 3, 'a kept sitting is not offered again');
+  } finally {
+    await site.control.up();
+    await context.close();
+  }
+});

@@ -281,9 +281,14 @@
     });
   }
 
+  // Counts the writes this page started, so that a read can tell whether it is still current.
+  var outboxWrites = 0;
+
   // Resolves with whether the rows reached storage that outlives the page.
   function outboxPut(records) {
     if (!records.length) return Promise.resolve(true);
+    outboxWrites++;
+    nothingWaits = false;
     return transact('outbox', 'readwrite', function (store) {
       records.forEach(function (record) { store.put(record); });
     }).then(function () {
@@ -817,16 +822,23 @@
   // Every sitting still waiting here is offered to the host again, one after another, each
   // time the built-in page flushes: a hand-over that failed (a full queue, a read-only data
   // folder) is retried until the host keeps the sitting, which the site's chamber alone can
-  // read. The host ignores a sitting it already holds.
+  // read. The host ignores a sitting it already holds. The built-in page is the only writer of
+  // its outbox: once a read found nothing waiting and the page has written nothing since, the
+  // next flushes (one at every probe of the site) skip the read, which would wake the engine's
+  // storage for nothing.
   var handing = null;
+  var nothingWaits = false;
 
   function handOverPending() {
     if (handing) return handing;
+    if (nothingWaits) return Promise.resolve();
+    var writes = outboxWrites;
     handing = outboxAll().then(function (rows) {
-      return rows.filter(function (r) { return isRecord(r) && r.sync_status === PENDING; })
-        .reduce(function (chain, record) {
-          return chain.then(function () { return handOver(record); });
-        }, Promise.resolve());
+      var waiting = rows.filter(function (r) { return isRecord(r) && r.sync_status === PENDING; });
+      nothingWaits = waiting.length === 0 && writes === outboxWrites;
+      return waiting.reduce(function (chain, record) {
+        return chain.then(function () { return handOver(record); });
+      }, Promise.resolve());
     }).then(null, noop).then(function () { handing = null; });
     return handing;
   }

@@ -1,7 +1,9 @@
 /* Watches a spot of the screen and prints when a page shows there: "dark T" when the pixel
  * at X,Y first has the page's background colour, "content T" when the square around CX,CY
- * first holds a strongly coloured pixel (the page's emblem). T is CLOCK_MONOTONIC seconds.
- * Usage: paint_probe X Y CX CY RRGGBB TIMEOUT_SECONDS */
+ * first holds a strongly coloured pixel (the page's emblem), or, given CONTENT_RRGGBB, when
+ * the pixel at CX,CY first has that colour (a page of another look). T is CLOCK_MONOTONIC
+ * seconds.
+ * Usage: paint_probe X Y CX CY RRGGBB TIMEOUT_SECONDS [CONTENT_RRGGBB] */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
   int x = atoi(argv[1]), y = atoi(argv[2]), cx = atoi(argv[3]), cy = atoi(argv[4]);
   unsigned rgb = (unsigned)strtoul(argv[5], NULL, 16);
   double deadline = now() + atof(argv[6]);
+  const int by_colour = argc > 7;
+  const unsigned content_rgb = by_colour ? (unsigned)strtoul(argv[7], NULL, 16) : 0;
   Display* display = XOpenDisplay(NULL);
   if (!display) return 1;
   Window root = DefaultRootWindow(display);
@@ -50,6 +54,19 @@ int main(int argc, char** argv) {
         }
         XDestroyImage(spot);
       }
+    }
+    if (by_colour) {
+      XImage* spot = XGetImage(display, root, cx, cy, 1, 1, AllPlanes, ZPixmap);
+      if (spot) {
+        const int found = near(XGetPixel(spot, 0, 0), content_rgb);
+        XDestroyImage(spot);
+        if (found) {
+          printf("content %.6f\n", now());
+          return 0;
+        }
+      }
+      nanosleep(&pause, NULL);
+      continue;
     }
     XImage* square = XGetImage(display, root, cx - half, cy - half, 2 * half, 2 * half, AllPlanes,
                                ZPixmap);

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "url.hpp"
+#include "shell/url/url.hpp"
 
 namespace {
 

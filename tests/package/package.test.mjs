@@ -75,6 +75,8 @@ describe('the Debian package', () => {
     for (const name of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libsodium23', 'libsoup-3.0-0',
       'gstreamer1.0-plugins-base', 'gstreamer1.0-plugins-good'])
       assert.ok(depends.includes(name), `Depends lacks ${name}: ${depends.join(', ')}`);
+    // Notifications go over D-Bus; the program links no notification library.
+    assert.ok(!depends.includes('libnotify4'), `Depends names libnotify4: ${depends.join(', ')}`);
     const description = await field('Description');
     assert.match(description.split('\n')[0], /^[a-z].{10,79}$/, 'a short synopsis line');
     assert.ok(description.split('\n').length > 2, 'and a longer description');

@@ -18,15 +18,12 @@ shell::Identity identity() {
       .version = std::string(build::kVersion),
       .identifier = std::string(build::kIdentifier),
       .package_name = "quellora",
-      .authors = "Vemrakan",
-      .description = "Quellora Desktop: the Vemrakan sanctuary for macOS and Windows",
   };
 }
 
 shell::WindowConfig main_window() {
   shell::WindowConfig window;
   window.label = std::string(kMainWindowLabel);
-  window.create_at_start = false;  // the setup hook creates it
   window.url = std::string(kBuiltinPagePath);
   window.title = "Quellora";
   window.inner_size = {1200, 800};
@@ -35,16 +32,14 @@ shell::WindowConfig main_window() {
   window.visible = true;
   window.focus = true;
   window.focusable = true;
-  window.resizable = window.maximizable = window.minimizable = window.closable = true;
-  window.decorations = window.shadow = true;
-  window.fullscreen = window.maximized = window.transparent = false;
+  window.resizable = window.closable = true;
+  window.decorations = true;
+  window.fullscreen = window.maximized = false;
   window.always_on_top = window.always_on_bottom = false;
-  window.visible_on_all_workspaces = window.skip_taskbar = window.content_protected = false;
+  window.visible_on_all_workspaces = window.skip_taskbar = false;
   window.theme = shell::Theme::dark;
   window.background = {13, 11, 9, 255};  // the built-in page's own colour, before it paints
   window.drag_drop = true;
-  window.zoom_hotkeys = false;
-  window.incognito = false;
   return window;
 }
 
@@ -54,8 +49,6 @@ shell::TrayConfig tray() {
       .icon_path = "icons/icon-32.png",
       .tooltip = "Quellora Vova-Radodev",
       .title = std::nullopt,
-      .icon_as_template = false,
-      .menu_on_left_click = true,
   };
 }
 
@@ -79,7 +72,6 @@ shell::UpdaterConfig updater() {
                     "/api.php?action=desktop_update&target={{target}}&arch={{arch}}"
                     "&current_version={{current_version}}"},
       .public_key = std::string(build::kUpdaterPublicKey),
-      .install_mode = "passive",
   };
 }
 

@@ -5,7 +5,7 @@
 
 #include "config.hpp"
 #include "shell/origins.hpp"
-#include "url.hpp"
+#include "shell/url/url.hpp"
 
 namespace quellora::app {
 

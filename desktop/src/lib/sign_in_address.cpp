@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config.hpp"
-#include "form_urlencoded.hpp"
+#include "shell/url/form_urlencoded.hpp"
 
 namespace quellora::app {
 

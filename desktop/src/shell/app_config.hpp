@@ -23,15 +23,12 @@ struct Identity {
   std::string version;
   std::string identifier;  // names the per-user data folder
   std::string package_name;
-  std::string authors;
-  std::string description;
 };
 
 enum class Theme { light, dark };
 
 struct WindowConfig {
   std::string label;
-  bool create_at_start = false;
   std::string url;  // relative to the built-in origin, e.g. "index.html"
   std::string title;
   Size inner_size;
@@ -41,24 +38,17 @@ struct WindowConfig {
   bool focus = true;
   bool focusable = true;
   bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
   bool closable = true;
   bool decorations = true;
-  bool shadow = true;
   bool fullscreen = false;
   bool maximized = false;
-  bool transparent = false;
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool visible_on_all_workspaces = false;
   bool skip_taskbar = false;
-  bool content_protected = false;
   Theme theme = Theme::dark;
   Rgba background;
   bool drag_drop = true;
-  bool zoom_hotkeys = false;
-  bool incognito = false;
 };
 
 struct TrayConfig {
@@ -66,8 +56,6 @@ struct TrayConfig {
   std::string icon_path;  // a key of the embedded icons
   std::string tooltip;
   std::optional<std::string> title;
-  bool icon_as_template = false;
-  bool menu_on_left_click = true;
 };
 
 // Which pages may call which commands. A grant applies to pages of the listed windows whose
@@ -83,7 +71,6 @@ struct Grant {
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // with {{target}}, {{arch}}, {{current_version}}
   std::string public_key;              // base64 of the minisign public-key file
-  std::string install_mode;
 };
 
 struct AppConfig {

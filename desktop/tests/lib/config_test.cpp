@@ -31,7 +31,6 @@ TEST(Config, MainWindowEntry) {
   ASSERT_EQ(config.windows.size(), 1u);
   const shell::WindowConfig* w = config.window("main");
   ASSERT_NE(w, nullptr);
-  EXPECT_FALSE(w->create_at_start);
   EXPECT_EQ(w->url, "index.html");
   EXPECT_EQ(w->title, "Quellora");
   EXPECT_EQ(w->inner_size.width, 1200);
@@ -39,11 +38,9 @@ TEST(Config, MainWindowEntry) {
   EXPECT_EQ(w->min_inner_size.width, 960);
   EXPECT_EQ(w->min_inner_size.height, 640);
   EXPECT_TRUE(w->centred && w->visible && w->focus && w->focusable);
-  EXPECT_TRUE(w->resizable && w->maximizable && w->minimizable && w->closable);
-  EXPECT_TRUE(w->decorations && w->shadow && w->drag_drop);
-  EXPECT_FALSE(w->fullscreen || w->maximized || w->transparent || w->always_on_top ||
-               w->always_on_bottom || w->visible_on_all_workspaces || w->skip_taskbar ||
-               w->content_protected || w->zoom_hotkeys || w->incognito);
+  EXPECT_TRUE(w->resizable && w->closable && w->decorations && w->drag_drop);
+  EXPECT_FALSE(w->fullscreen || w->maximized || w->always_on_top || w->always_on_bottom ||
+               w->visible_on_all_workspaces || w->skip_taskbar);
   EXPECT_EQ(w->theme, shell::Theme::dark);
   EXPECT_EQ(w->background.red, 13);
   EXPECT_EQ(w->background.green, 11);
@@ -57,24 +54,18 @@ TEST(Config, IdentityTrayAndUpdater) {
   EXPECT_EQ(config.identity.version, "1.1.0");
   EXPECT_EQ(config.identity.identifier, "org.vmrk.quellora");
   EXPECT_EQ(config.identity.package_name, "quellora");
-  EXPECT_EQ(config.identity.authors, "Vemrakan");
-  EXPECT_EQ(config.identity.description,
-            "Quellora Desktop: the Vemrakan sanctuary for macOS and Windows");
 
   ASSERT_EQ(config.trays.size(), 1u);
   EXPECT_EQ(config.trays[0].id, "main");
   EXPECT_EQ(config.trays[0].icon_path, "icons/icon-32.png");
   EXPECT_EQ(config.trays[0].tooltip, "Quellora Vova-Radodev");
   EXPECT_FALSE(config.trays[0].title.has_value());
-  EXPECT_FALSE(config.trays[0].icon_as_template);
-  EXPECT_TRUE(config.trays[0].menu_on_left_click);
 
   ASSERT_EQ(config.updater.endpoints.size(), 1u);
   EXPECT_EQ(config.updater.endpoints[0],
             std::string(site_origin()) +
                 "/api.php?action=desktop_update&target={{target}}&arch={{arch}}"
                 "&current_version={{current_version}}");
-  EXPECT_EQ(config.updater.install_mode, "passive");
   EXPECT_EQ(config.updater.public_key, build::kUpdaterPublicKey);
 }
 

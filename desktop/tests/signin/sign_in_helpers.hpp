@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "form_urlencoded.hpp"
 #include "lib/sign_in.hpp"
+#include "shell/url/form_urlencoded.hpp"
+#include "shell/url/url.hpp"
 #include "support/fake_host.hpp"
-#include "url.hpp"
 
 namespace quellora::testing {
 

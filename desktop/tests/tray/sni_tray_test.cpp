@@ -107,7 +107,7 @@ class SniTrayTest : public ::testing::Test {
         {MenuEntry::Kind::text, "quit", "Quit Quellora", true},
     };
     menu_ = *shell::gtk::make_dbus_menu(entries);
-    shell::TrayConfig config{"main", "icons/icon-32.png", "", {}, false, true};
+    shell::TrayConfig config{"main", "icons/icon-32.png", "", {}};
     auto made = shell::gtk::make_sni_tray(
         app_, config, tiny_png(), [this](std::string_view id) { clicks_.emplace_back(id); });
     ASSERT_TRUE(made) << made.error().message;

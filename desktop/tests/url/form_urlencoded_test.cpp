@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "form_urlencoded.hpp"
+#include "shell/url/form_urlencoded.hpp"
 
 namespace {
 

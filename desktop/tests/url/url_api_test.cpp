@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host.hpp"
-#include "url.hpp"
+#include "shell/url/host.hpp"
+#include "shell/url/url.hpp"
 
 namespace {
 

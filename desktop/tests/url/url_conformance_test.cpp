@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "form_urlencoded.hpp"
-#include "url.hpp"
+#include "shell/url/form_urlencoded.hpp"
+#include "shell/url/url.hpp"
 
 namespace {
 

@@ -20,10 +20,8 @@
 #include "shell/gtk/portal_hotkeys.hpp"
 #include "shell/gtk/program_path.hpp"
 #include "shell/gtk/schemes.hpp"
-#include "shell/gtk/soup_updater.hpp"
-#ifdef QUELLORA_SNI_TRAY
 #include "shell/gtk/sni_tray.hpp"
-#endif
+#include "shell/gtk/soup_updater.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/gtk/x11_hotkeys.hpp"
 
@@ -129,7 +127,6 @@ void HostApplication::serve_toggle() {
 }
 
 TrayPtr HostApplication::make_tray(const TrayConfig& config) {
-#ifdef QUELLORA_SNI_TRAY
   if (session_bus()) {
     std::string icon;
     if (definition_.assets)
@@ -141,8 +138,7 @@ TrayPtr HostApplication::make_tray(const TrayConfig& config) {
       return *tray;
     }
   }
-#endif
-  // No session bus (or no tray implementation): the icon exists only in memory.
+  // No session bus, or no item could be put on it: the icon exists only in memory.
   return std::make_shared<MemoryTray>(config.id);
 }
 
@@ -244,9 +240,7 @@ TrayPtr HostApplication::tray(std::string_view id) {
 }
 
 Result<MenuPtr> HostApplication::create_menu(const std::vector<MenuEntry>& entries) {
-#ifdef QUELLORA_SNI_TRAY
   if (session_bus_) return make_dbus_menu(entries);
-#endif
   return MenuPtr(std::make_shared<MemoryMenu>(entries));
 }
 

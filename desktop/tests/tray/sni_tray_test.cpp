@@ -248,5 +248,43 @@ TEST_F(SniTrayTest, MenuLayoutClicksAndLabelUpdates) {
             "(<'🟢 7 Active Sadhaks in Dhyan'>,)");
 }
 
+TEST_F(SniTrayTest, GroupMethodsAnswerForKnownItemsAndNameTheUnknownOnes) {
+  make_tray();
+  const auto ids = [](std::initializer_list<gint32> list) {
+    return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, std::data(list), list.size(),
+                                     sizeof(gint32));
+  };
+  const auto names = [](const char* name) { return g_variant_new_strv(&name, 1); };
+
+  EXPECT_EQ(printed(call("/MenuBar", "com.canonical.dbusmenu", "GetGroupProperties",
+                         g_variant_new("(@ai@as)", ids({2, 99}), names("label")))),
+            "([(2, {'label': <'Start__60'>})],)");
+  // No ids asked for: every item, the root included.
+  EXPECT_EQ(printed(call("/MenuBar", "com.canonical.dbusmenu", "GetGroupProperties",
+                         g_variant_new("(@ai@as)", ids({}), names("type")))),
+            "([(0, {}), (1, {}), (2, {}), (3, {'type': <'separator'>}), (4, {})],)");
+
+  GVariantBuilder events;
+  g_variant_builder_init(&events, G_VARIANT_TYPE("a(isvu)"));
+  for (int id : {2, 99, 1})
+    g_variant_builder_add(&events, "(isvu)", id, "clicked", g_variant_new_int32(0), 0u);
+  EXPECT_EQ(printed(call("/MenuBar", "com.canonical.dbusmenu", "EventGroup",
+                         g_variant_new("(a(isvu))", &events))),
+            "([99],)");
+  EXPECT_EQ(clicks_, std::vector<std::string>{"start"});  // item 1 is disabled
+
+  EXPECT_EQ(printed(call("/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup",
+                         g_variant_new("(@ai)", ids({0, 2, 99})))),
+            "([], [99])");
+
+  GError* error = nullptr;
+  EXPECT_EQ(call("/MenuBar", "com.canonical.dbusmenu", "GetProperty",
+                 g_variant_new("(is)", 99, "label"), &error),
+            nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS)) << error->message;
+  g_clear_error(&error);
+}
+
 }  // namespace
 }  // namespace quellora::testing

@@ -45,18 +45,14 @@ Result<std::unique_ptr<BusToggle>> BusToggle::serve(GDBusConnection* bus, Toggle
       !g_variant_is_object_path(address.object_path.c_str()))
     return fail("the identifier is no bus name: " + address.bus_name);
   std::unique_ptr<BusToggle> toggle(new BusToggle());
-  toggle->bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  toggle->bus_ = GRef<GDBusConnection>::retain(bus);
   toggle->on_toggle_ = std::move(on_toggle);
 
   static const GDBusInterfaceVTable vtable{&BusToggle::on_method, nullptr, nullptr, {}};
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   toggle->object_id_ = g_dbus_connection_register_object(
       bus, address.object_path.c_str(), interface_info(), &vtable, toggle.get(), nullptr, &error);
-  if (toggle->object_id_ == 0) {
-    Error failure{error ? error->message : "cannot serve the toggle"};
-    g_clear_error(&error);
-    return std::unexpected(failure);
-  }
+  if (toggle->object_id_ == 0) return fail(error ? error->message : "cannot serve the toggle");
   // Queued, never replacing: the first process answers, the next takes over when it leaves.
   toggle->owner_id_ =
       g_bus_own_name_on_connection(bus, address.bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
@@ -66,8 +62,7 @@ Result<std::unique_ptr<BusToggle>> BusToggle::serve(GDBusConnection* bus, Toggle
 
 BusToggle::~BusToggle() {
   if (owner_id_ != 0) g_bus_unown_name(owner_id_);
-  if (object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);
-  if (bus_) g_object_unref(bus_);
+  if (object_id_ != 0) g_dbus_connection_unregister_object(bus_.get(), object_id_);
 }
 
 void BusToggle::on_method(GDBusConnection*, const char*, const char*, const char*,
@@ -91,13 +86,10 @@ void BusToggle::on_method(GDBusConnection*, const char*, const char*, const char
 }
 
 Result<ToggleSent> send_toggle(const ToggleAddress& address) {
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
-    // No session bus: no running program can be reached, so this one starts.
-    g_clear_error(&error);
-    return ToggleSent::no_program;
-  }
+  // No session bus: no running program can be reached, so this one starts.
+  if (!bus) return ToggleSent::no_program;
   GVariantBuilder platform;
   g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
   if (auto token = activation_token_from_environment())
@@ -111,11 +103,10 @@ Result<ToggleSent> send_toggle(const ToggleAddress& address) {
 
   g_autofree char* remote = g_dbus_error_get_remote_error(error);
   const std::string name = remote ? remote : "";
-  std::string detail = error->message;
+  const std::string detail = error->message;
   const bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
                          name == "org.freedesktop.DBus.Error.NoReply" ||
                          name == "org.freedesktop.DBus.Error.Timeout";
-  g_clear_error(&error);
   if (name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
       name == "org.freedesktop.DBus.Error.NameHasNoOwner")
     return ToggleSent::no_program;

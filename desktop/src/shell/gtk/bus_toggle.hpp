@@ -15,6 +15,7 @@
 #include <string>
 
 #include "shell/error.hpp"
+#include "shell/gtk/gobject_ref.hpp"
 
 namespace quellora::shell::gtk {
 
@@ -43,7 +44,7 @@ class BusToggle {
   static void on_method(GDBusConnection*, const char*, const char*, const char*, const char*,
                         GVariant*, GDBusMethodInvocation*, gpointer);
 
-  GDBusConnection* bus_ = nullptr;  // one reference held
+  GRef<GDBusConnection> bus_;
   Handler on_toggle_;
   guint object_id_ = 0;
   guint owner_id_ = 0;

@@ -10,11 +10,9 @@ namespace quellora::shell::gtk {
 
 Result<void> GioOpener::open_url(std::string_view url) {
   const std::string text(url);
-  GError* raw = nullptr;
-  if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &raw)) {
-    GErrorPtr error(raw);
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error))
     return fail(error ? error->message : "no handler for " + text);
-  }
   return {};
 }
 

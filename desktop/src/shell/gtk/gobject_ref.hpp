@@ -1,6 +1,7 @@
 #pragma once
 // Owning holders for toolkit objects: a strong reference to a GObject, and unique_ptr
-// deleters for the plain GLib allocations the backend receives.
+// deleters for the plain GLib allocations the backend keeps in members or passes on. A value
+// that lives in one scope uses g_autoptr / g_autofree instead (GError, GVariant, GUri…).
 
 #include <glib-object.h>
 
@@ -48,11 +49,6 @@ struct GFreeDeleter {
   void operator()(void* p) const { g_free(p); }
 };
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-struct GErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 struct GBytesDeleter {
   void operator()(GBytes* b) const { g_bytes_unref(b); }

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 #include "shell/gtk/bus_toggle.hpp"
 #include "shell/gtk/host_application.hpp"
 
@@ -28,6 +30,10 @@ Result<std::unique_ptr<Runtime>> GtkBackend::build(AppDefinition definition) {
   if (!app_id.empty()) g_set_prgname(app_id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   if (!app_id.empty()) gdk_set_program_class(app_id.c_str());
+  // The toolkit's settings belong to the whole process: set once here, never by a window.
+  if (std::ranges::any_of(definition.config.windows,
+                          [](const WindowConfig& window) { return window.theme == Theme::dark; }))
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   auto app = std::make_unique<HostApplication>(std::move(definition));
   if (auto built = app->build(); !built) return std::unexpected(built.error());
   return std::unique_ptr<Runtime>(std::make_unique<GtkRuntime>(std::move(app)));

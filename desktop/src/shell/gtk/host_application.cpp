@@ -196,10 +196,9 @@ void HostApplication::on_automation_started(WebKitWebContext*, WebKitAutomationS
                                             gpointer data) {
   guarded([&] {
     auto* self = static_cast<HostApplication*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->definition_.config.identity.package_name.c_str());
     webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), self);
   });
 }

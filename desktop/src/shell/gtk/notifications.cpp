@@ -25,9 +25,8 @@ struct Note {
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<Note> note(static_cast<Note*>(data));
   guarded([&] {
-    GError* raw = nullptr;
-    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw));
-    const GErrorPtr error(raw);
+    // No bus: nothing to tell, so the reason is not asked for.
+    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_finish(result, nullptr));
     if (!bus) return;
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE_VARDICT);

@@ -46,21 +46,17 @@ gboolean on_deadline(gpointer data) {
 Result<void> install_with_packagekit(const std::filesystem::path& deb,
                                      std::chrono::seconds deadline) {
   ThreadContext context;
-  GError* raw_error = nullptr;
-  auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw_error));
-  GErrorPtr error(raw_error);
+  // The failures below carry fixed texts, so the toolkit's reasons are not asked for.
+  auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
   if (!bus) return fail("no system bus");
 
-  raw_error = nullptr;
-  GVariant* created = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) created = g_dbus_connection_call_sync(
       bus.get(), kService, "/org/freedesktop/PackageKit", kService, "CreateTransaction", nullptr,
-      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw_error);
-  error.reset(raw_error);
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
   if (!created) return fail("PackageKit is not available");
   const char* raw_path = nullptr;
   g_variant_get(created, "(&o)", &raw_path);
   const std::string path = raw_path;
-  g_variant_unref(created);
 
   Verdict verdict;
   const guint subscription = g_dbus_connection_signal_subscribe(
@@ -68,20 +64,16 @@ Result<void> install_with_packagekit(const std::filesystem::path& deb,
       on_signal, &verdict, nullptr);
 
   const char* files[] = {deb.c_str(), nullptr};
-  raw_error = nullptr;
-  GVariant* started =
+  g_autoptr(GVariant) started =
       g_dbus_connection_call_sync(bus.get(), kService, path.c_str(), kTransaction, "InstallFiles",
                                   g_variant_new("(t^as)", kNoFlags, files), nullptr,
-                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw_error);
-  error.reset(raw_error);
+                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
   if (started) {
-    g_variant_unref(started);
-    GSource* timeout = g_timeout_source_new_seconds(static_cast<guint>(deadline.count()));
+    g_autoptr(GSource) timeout = g_timeout_source_new_seconds(static_cast<guint>(deadline.count()));
     g_source_set_callback(timeout, on_deadline, &verdict, nullptr);
     g_source_attach(timeout, context.get());
     while (!verdict.done) g_main_context_iteration(context.get(), TRUE);
     g_source_destroy(timeout);
-    g_source_unref(timeout);
   }
   g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
   // Let the unsubscription's pending work run before the verdict goes out of scope.

@@ -49,22 +49,21 @@ class PortalHotkeys::Pending {
   ~Pending() {
     listen_to({});
     if (timer_ != 0) g_source_remove(timer_);
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
   }
   Pending(const Pending&) = delete;
   Pending& operator=(const Pending&) = delete;
 
-  GCancellable* cancellable() const { return cancellable_; }
+  GCancellable* cancellable() const { return cancellable_.get(); }
   const std::string& what() const { return what_; }
 
   void listen_to(const std::string& path) {
-    if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(owner_.bus_, subscription_);
+    if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(owner_.bus_.get(), subscription_);
     subscription_ = 0;
     if (path.empty()) return;
     subscription_ = g_dbus_connection_signal_subscribe(
-        owner_.bus_, kPortal, kRequest, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        &Pending::on_response, this, nullptr);
+        owner_.bus_.get(), kPortal, kRequest, "Response", path.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, &Pending::on_response, this, nullptr);
   }
   // The method answered with its request object: wait for the Response there.
   void answered(const std::string& handle, const std::string& expected) {
@@ -104,7 +103,7 @@ class PortalHotkeys::Pending {
   std::string what_;
   Then then_;
   int answer_ms_;
-  GCancellable* cancellable_ = g_cancellable_new();
+  GRef<GCancellable> cancellable_ = GRef<GCancellable>::adopt(g_cancellable_new());
   guint subscription_ = 0;
   guint timer_ = 0;
 };
@@ -112,7 +111,7 @@ class PortalHotkeys::Pending {
 PortalHotkeys::PortalHotkeys(GDBusConnection* bus, std::string description,
                              std::function<void(std::string)> on_token, std::ostream& errors,
                              PortalTimeouts timeouts)
-    : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
+    : bus_(GRef<GDBusConnection>::retain(bus)),
       description_(std::move(description)),
       on_token_(std::move(on_token)),
       errors_(errors),
@@ -120,13 +119,12 @@ PortalHotkeys::PortalHotkeys(GDBusConnection* bus, std::string description,
 
 PortalHotkeys::~PortalHotkeys() {
   pending_.reset();
-  if (activated_id_ != 0) g_dbus_connection_signal_unsubscribe(bus_, activated_id_);
-  if (deactivated_id_ != 0) g_dbus_connection_signal_unsubscribe(bus_, deactivated_id_);
+  if (activated_id_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), activated_id_);
+  if (deactivated_id_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), deactivated_id_);
   if (!session_.empty())
-    g_dbus_connection_call(bus_, kPortal, session_.c_str(), "org.freedesktop.portal.Session",
+    g_dbus_connection_call(bus_.get(), kPortal, session_.c_str(), "org.freedesktop.portal.Session",
                            "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr,
                            nullptr, nullptr);
-  g_object_unref(bus_);
 }
 
 std::string PortalHotkeys::trigger_text(const Accelerator& accelerator) {
@@ -161,7 +159,7 @@ void PortalHotkeys::report(const std::string& text) {
 void PortalHotkeys::request(const char* method, GVariant* parameters, const std::string& token,
                             int answer_ms, void (PortalHotkeys::*then)(guint32, GVariant*)) {
   const std::string expected =
-      std::string(kPortalPath) + "/request/" + sender_part(bus_) + "/" + token;
+      std::string(kPortalPath) + "/request/" + sender_part(bus_.get()) + "/" + token;
   pending_ = std::make_shared<Pending>(*this, method, then, answer_ms);
   // Listening before calling: the answer may come before the call returns.
   pending_->listen_to(expected);
@@ -172,11 +170,11 @@ void PortalHotkeys::request(const char* method, GVariant* parameters, const std:
     std::string expected;
   };
   g_dbus_connection_call(
-      bus_, kPortal, kPortalPath, kShortcuts, method, parameters, G_VARIANT_TYPE("(o)"),
+      bus_.get(), kPortal, kPortalPath, kShortcuts, method, parameters, G_VARIANT_TYPE("(o)"),
       G_DBUS_CALL_FLAGS_NONE, timeouts_.call_ms, pending_->cancellable(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         g_autoptr(GVariant) reply =
             g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         guarded([&] {
@@ -204,7 +202,6 @@ void PortalHotkeys::request(const char* method, GVariant* parameters, const std:
             owner.report("the desktop's global shortcuts portal refused " + what + " (" + detail +
                          ")");
         });
-        g_clear_error(&error);
       },
       new Call{pending_, this, expected});
 }
@@ -271,11 +268,11 @@ void PortalHotkeys::on_bound(guint32 code, GVariant*) {
 void PortalHotkeys::watch_activations() {
   if (activated_id_ != 0) return;
   activated_id_ = g_dbus_connection_signal_subscribe(
-      bus_, kPortal, kShortcuts, "Activated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      bus_.get(), kPortal, kShortcuts, "Activated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       &PortalHotkeys::on_shortcut_signal, this, nullptr);
   deactivated_id_ = g_dbus_connection_signal_subscribe(
-      bus_, kPortal, kShortcuts, "Deactivated", kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      &PortalHotkeys::on_shortcut_signal, this, nullptr);
+      bus_.get(), kPortal, kShortcuts, "Deactivated", kPortalPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &PortalHotkeys::on_shortcut_signal, this, nullptr);
 }
 
 void PortalHotkeys::on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/gobject_ref.hpp"
 #include "shell/services.hpp"
 
 namespace quellora::shell::gtk {
@@ -66,7 +67,7 @@ class PortalHotkeys final : public Hotkeys {
   static void on_shortcut_signal(GDBusConnection*, const char*, const char*, const char*,
                                  const char*, GVariant*, gpointer);
 
-  GDBusConnection* bus_ = nullptr;  // one reference held
+  GRef<GDBusConnection> bus_;
   std::string description_;
   std::function<void(std::string)> on_token_;
   std::ostream& errors_;

@@ -20,12 +20,10 @@ constexpr std::string_view kHost = "localhost";
 std::string host_of(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (!uri) return {};
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (!parsed) return {};
   const char* host = g_uri_get_host(parsed);
-  std::string result = host ? host : "";
-  g_uri_unref(parsed);
-  return result;
+  return host ? host : "";
 }
 
 SchemeAnswer plain(unsigned status, std::string text) {

@@ -116,10 +116,8 @@ GDBusInterfaceInfo* interface_info(const char* xml) {
   return node != nullptr ? node->interfaces[0] : nullptr;
 }
 
-Error to_error(GError* error, const char* fallback) {
-  Error result{error != nullptr ? error->message : fallback};
-  if (error != nullptr) g_error_free(error);
-  return result;
+Error to_error(const GError* error, const char* fallback) {
+  return Error{error != nullptr ? error->message : fallback};
 }
 
 // dbusmenu reads "_" as a mnemonic mark; doubling it shows the character itself.
@@ -134,6 +132,13 @@ std::string menu_label(std::string_view text) {
 
 bool wanted(const std::vector<std::string>& names, std::string_view name) {
   return names.empty() || std::ranges::find(names, name) != names.end();
+}
+
+std::vector<int> numbers_of(GVariant* array) {
+  gsize count = 0;
+  const auto* raw =
+      static_cast<const gint32*>(g_variant_get_fixed_array(array, &count, sizeof(gint32)));
+  return std::vector<int>(raw, raw + count);
 }
 
 std::vector<std::string> strings_of(GVariant* array) {
@@ -187,7 +192,7 @@ class DbusMenu final : public Menu, public std::enable_shared_from_this<DbusMenu
     unexport();
     static const GDBusInterfaceVTable vtable = {
         &DbusMenu::on_method, &DbusMenu::on_get_property, nullptr, {}};
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     const guint id =
         g_dbus_connection_register_object(bus, kMenuPath, info, &vtable, this, nullptr, &error);
     if (id == 0) return std::unexpected(to_error(error, "cannot export the menu"));
@@ -217,7 +222,7 @@ class DbusMenu final : public Menu, public std::enable_shared_from_this<DbusMenu
     g_variant_builder_add(&updated, "(ia{sv})", number, &props);
     GVariantBuilder removed;
     g_variant_builder_init(&removed, G_VARIANT_TYPE("a(ias)"));
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!g_dbus_connection_emit_signal(
             bus_.get(), nullptr, kMenuPath, kMenuInterface, "ItemsPropertiesUpdated",
             g_variant_new("(a(ia{sv})a(ias))", &updated, &removed), &error))
@@ -263,124 +268,124 @@ class DbusMenu final : public Menu, public std::enable_shared_from_this<DbusMenu
   }
 
   // Runs the click after the reply is queued: a click may end the event loop.
-  void event(int number, const char* kind) {
+  void deliver(int number, std::string_view kind) {
     const MenuEntry* e = entry(number);
     if (e == nullptr || e->kind != MenuEntry::Kind::text || !e->enabled) return;
-    if (std::string_view(kind) == "clicked" && on_click_) on_click_(e->id);
+    if (kind == "clicked" && on_click_) on_click_(e->id);
   }
 
+  bool known(int number) const { return number == 0 || entry(number) != nullptr; }
+
+  static void no_item(GDBusMethodInvocation* call, int number) {
+    g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                          "no menu item %d", number);
+  }
+
+  // One member per method of com.canonical.dbusmenu; each answers `call` exactly once.
+  using Method = void (DbusMenu::*)(GVariant* params, GDBusMethodInvocation* call);
+
+  void get_layout(GVariant* params, GDBusMethodInvocation* call) {
+    gint32 parent = 0, depth = 0;
+    g_autoptr(GVariant) names = nullptr;
+    g_variant_get(params, "(ii@as)", &parent, &depth, &names);
+    if (parent != 0 && entry(parent) == nullptr) return no_item(call, parent);
+    g_dbus_method_invocation_return_value(
+        call, g_variant_new("(u@(ia{sv}av))", revision_, layout(parent, depth, strings_of(names))));
+  }
+
+  void get_group_properties(GVariant* params, GDBusMethodInvocation* call) {
+    g_autoptr(GVariant) ids_v = nullptr;
+    g_autoptr(GVariant) names_v = nullptr;
+    g_variant_get(params, "(@ai@as)", &ids_v, &names_v);
+    const auto names = strings_of(names_v);
+    std::vector<int> ids = numbers_of(ids_v);
+    if (ids.empty())  // none asked: all of them, the root included
+      for (std::size_t i = 0; i <= entries_.size(); ++i) ids.push_back(static_cast<int>(i));
+    GVariantBuilder out;
+    g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
+    for (int id : ids)
+      if (known(id)) g_variant_builder_add(&out, "(i@a{sv})", id, properties(id, names));
+    g_dbus_method_invocation_return_value(call, g_variant_new("(a(ia{sv}))", &out));
+  }
+
+  void get_property(GVariant* params, GDBusMethodInvocation* call) {
+    gint32 id = 0;
+    const char* property = nullptr;
+    g_variant_get(params, "(i&s)", &id, &property);
+    g_autoptr(GVariant) props = g_variant_ref_sink(properties(id, {property}));
+    g_autoptr(GVariant) value =
+        known(id) ? g_variant_lookup_value(props, property, nullptr) : nullptr;
+    if (value == nullptr)
+      return g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                                   "no property %s on item %d", property, id);
+    g_dbus_method_invocation_return_value(call, g_variant_new("(v)", value));
+  }
+
+  void event(GVariant* params, GDBusMethodInvocation* call) {
+    gint32 id = 0;
+    const char* kind = nullptr;
+    g_autoptr(GVariant) data = nullptr;
+    guint32 timestamp = 0;
+    g_variant_get(params, "(i&svu)", &id, &kind, &data, &timestamp);
+    if (entry(id) == nullptr) return no_item(call, id);
+    const std::string event_kind(kind);  // `params` may be gone once the reply is sent
+    g_dbus_method_invocation_return_value(call, nullptr);
+    deliver(id, event_kind);
+  }
+
+  void event_group(GVariant* params, GDBusMethodInvocation* call) {
+    g_autoptr(GVariantIter) events = nullptr;
+    g_variant_get(params, "(a(isvu))", &events);
+    std::vector<std::pair<int, std::string>> valid;
+    GVariantBuilder errors;
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    gint32 id = 0;
+    const char* kind = nullptr;
+    GVariant* data = nullptr;  // released by the loop itself
+    guint32 timestamp = 0;
+    while (g_variant_iter_loop(events, "(i&svu)", &id, &kind, &data, &timestamp)) {
+      if (entry(id) == nullptr)
+        g_variant_builder_add(&errors, "i", id);
+      else
+        valid.emplace_back(id, kind);
+    }
+    g_dbus_method_invocation_return_value(call, g_variant_new("(ai)", &errors));
+    for (const auto& [number, event_kind] : valid) deliver(number, event_kind);
+  }
+
+  void about_to_show(GVariant*, GDBusMethodInvocation* call) {
+    g_dbus_method_invocation_return_value(call, g_variant_new("(b)", FALSE));
+  }
+
+  void about_to_show_group(GVariant* params, GDBusMethodInvocation* call) {
+    g_autoptr(GVariant) ids = nullptr;
+    g_variant_get(params, "(@ai)", &ids);
+    GVariantBuilder errors;
+    g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
+    for (int id : numbers_of(ids))
+      if (!known(id)) g_variant_builder_add(&errors, "i", id);
+    GVariantBuilder needed;
+    g_variant_builder_init(&needed, G_VARIANT_TYPE("ai"));
+    g_dbus_method_invocation_return_value(call, g_variant_new("(aiai)", &needed, &errors));
+  }
+
+  static constexpr std::pair<std::string_view, Method> kMethods[] = {
+      {"GetLayout", &DbusMenu::get_layout},
+      {"GetGroupProperties", &DbusMenu::get_group_properties},
+      {"GetProperty", &DbusMenu::get_property},
+      {"Event", &DbusMenu::event},
+      {"EventGroup", &DbusMenu::event_group},
+      {"AboutToShow", &DbusMenu::about_to_show},
+      {"AboutToShowGroup", &DbusMenu::about_to_show_group},
+  };
+
   static void on_method(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                        GVariant* params, GDBusMethodInvocation* call, gpointer self_data) {
-    auto* self = static_cast<DbusMenu*>(self_data);
+                        GVariant* params, GDBusMethodInvocation* call, gpointer self) {
     guarded([&] {
-      const std::string_view name(method);
-      if (name == "GetLayout") {
-        gint32 parent = 0, depth = 0;
-        GVariant* names_v = nullptr;
-        g_variant_get(params, "(ii@as)", &parent, &depth, &names_v);
-        const auto names = strings_of(names_v);
-        g_variant_unref(names_v);
-        if (parent != 0 && self->entry(parent) == nullptr) {
-          g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                "no menu item %d", parent);
-          return;
-        }
-        g_dbus_method_invocation_return_value(
-            call,
-            g_variant_new("(u@(ia{sv}av))", self->revision_, self->layout(parent, depth, names)));
-      } else if (name == "GetGroupProperties") {
-        GVariant* ids_v = nullptr;
-        GVariant* names_v = nullptr;
-        g_variant_get(params, "(@ai@as)", &ids_v, &names_v);
-        const auto names = strings_of(names_v);
-        std::vector<int> ids;
-        gsize count = 0;
-        const auto* raw =
-            static_cast<const gint32*>(g_variant_get_fixed_array(ids_v, &count, sizeof(gint32)));
-        ids.assign(raw, raw + count);
-        g_variant_unref(ids_v);
-        g_variant_unref(names_v);
-        if (ids.empty())
-          for (std::size_t i = 0; i <= self->entries_.size(); ++i)
-            ids.push_back(static_cast<int>(i));
-        GVariantBuilder out;
-        g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
-        for (int id : ids)
-          if (id == 0 || self->entry(id) != nullptr)
-            g_variant_builder_add(&out, "(i@a{sv})", id, self->properties(id, names));
-        g_dbus_method_invocation_return_value(call, g_variant_new("(a(ia{sv}))", &out));
-      } else if (name == "GetProperty") {
-        gint32 id = 0;
-        const char* property = nullptr;
-        g_variant_get(params, "(i&s)", &id, &property);
-        GVariant* props = self->properties(id, {property});
-        GVariant* value = (id == 0 || self->entry(id) != nullptr)
-                              ? g_variant_lookup_value(props, property, nullptr)
-                              : nullptr;
-        g_variant_unref(g_variant_ref_sink(props));
-        if (value == nullptr) {
-          g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                "no property %s on item %d", property, id);
-          return;
-        }
-        g_dbus_method_invocation_return_value(call, g_variant_new("(v)", value));
-        g_variant_unref(value);
-      } else if (name == "Event") {
-        gint32 id = 0;
-        const char* kind = nullptr;
-        GVariant* data = nullptr;
-        guint32 timestamp = 0;
-        g_variant_get(params, "(i&svu)", &id, &kind, &data, &timestamp);
-        g_variant_unref(data);
-        const std::string event_kind(kind);
-        if (self->entry(id) == nullptr) {
-          g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                "no menu item %d", id);
-          return;
-        }
-        g_dbus_method_invocation_return_value(call, nullptr);
-        self->event(id, event_kind.c_str());
-      } else if (name == "EventGroup") {
-        GVariantIter* events = nullptr;
-        g_variant_get(params, "(a(isvu))", &events);
-        std::vector<std::pair<int, std::string>> valid;
-        GVariantBuilder errors;
-        g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-        gint32 id = 0;
-        const char* kind = nullptr;
-        GVariant* data = nullptr;
-        guint32 timestamp = 0;
-        while (g_variant_iter_next(events, "(i&svu)", &id, &kind, &data, &timestamp)) {
-          g_variant_unref(data);
-          if (self->entry(id) == nullptr)
-            g_variant_builder_add(&errors, "i", id);
-          else
-            valid.emplace_back(id, kind);
-        }
-        g_variant_iter_free(events);
-        g_dbus_method_invocation_return_value(call, g_variant_new("(ai)", &errors));
-        for (const auto& [number, event_kind] : valid) self->event(number, event_kind.c_str());
-      } else if (name == "AboutToShow") {
-        g_dbus_method_invocation_return_value(call, g_variant_new("(b)", FALSE));
-      } else if (name == "AboutToShowGroup") {
-        GVariant* ids_v = nullptr;
-        g_variant_get(params, "(@ai)", &ids_v);
-        GVariantBuilder errors;
-        g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
-        gsize count = 0;
-        const auto* raw =
-            static_cast<const gint32*>(g_variant_get_fixed_array(ids_v, &count, sizeof(gint32)));
-        for (gsize i = 0; i < count; ++i)
-          if (raw[i] != 0 && self->entry(raw[i]) == nullptr)
-            g_variant_builder_add(&errors, "i", raw[i]);
-        g_variant_unref(ids_v);
-        GVariantBuilder needed;
-        g_variant_builder_init(&needed, G_VARIANT_TYPE("ai"));
-        g_dbus_method_invocation_return_value(call, g_variant_new("(aiai)", &needed, &errors));
-      } else {
-        g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
-                                              "unknown method %s", method);
-      }
+      for (const auto& [name, member] : kMethods)
+        if (name == method) return (static_cast<DbusMenu*>(self)->*member)(params, call);
+      g_dbus_method_invocation_return_error(call, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                            "unknown method %s", method);
     });
   }
 
@@ -455,8 +460,7 @@ SniTray::~SniTray() {
   if (watcher_watch_id_ != 0) g_bus_unwatch_name(watcher_watch_id_);
   if (name_owner_id_ != 0) g_bus_unown_name(name_owner_id_);
   if (menu_) menu_->unexport();
-  if (object_id_ != 0) g_dbus_connection_unregister_object(bus_, object_id_);
-  if (bus_ != nullptr) g_object_unref(bus_);
+  if (object_id_ != 0) g_dbus_connection_unregister_object(bus_.get(), object_id_);
 }
 
 GVariant* SniTray::pixmaps() const {
@@ -491,13 +495,14 @@ GVariant* SniTray::property(const char* name) const {
 }
 
 void SniTray::emit(const char* signal) {
-  g_dbus_connection_emit_signal(bus_, nullptr, kItemPath, kItemInterface, signal, nullptr, nullptr);
+  g_dbus_connection_emit_signal(bus_.get(), nullptr, kItemPath, kItemInterface, signal, nullptr,
+                                nullptr);
 }
 
 void SniTray::register_with_watcher() {
   if (!name_acquired_ || !watcher_present_) return;
   // Fire and forget: without a watcher the item simply stays unseen.
-  g_dbus_connection_call(bus_, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+  g_dbus_connection_call(bus_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
@@ -554,7 +559,7 @@ Result<std::shared_ptr<SniTray>> make_sni_tray(GDBusConnection* bus, const TrayC
   if (bus == nullptr || info == nullptr) return fail("no session bus for the tray icon");
 
   std::shared_ptr<SniTray> tray(new SniTray());
-  tray->bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  tray->bus_ = GRef<GDBusConnection>::retain(bus);
   tray->id_ = config.id;
   tray->title_ = config.title.value_or("Quellora");
   tray->tooltip_ = config.tooltip;
@@ -563,7 +568,7 @@ Result<std::shared_ptr<SniTray>> make_sni_tray(GDBusConnection* bus, const TrayC
 
   static const GDBusInterfaceVTable vtable = {
       &SniTray::on_method, &SniTray::on_get_property, nullptr, {}};
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   tray->object_id_ =
       g_dbus_connection_register_object(bus, kItemPath, info, &vtable, tray.get(), nullptr, &error);
   if (tray->object_id_ == 0) return std::unexpected(to_error(error, "cannot export the tray icon"));
@@ -583,7 +588,7 @@ Result<void> SniTray::set_menu(MenuPtr menu) {
   auto own = std::dynamic_pointer_cast<DbusMenu>(menu);
   if (!own) return fail("the tray icon takes only menus it made");
   if (menu_ && menu_ != own) menu_->unexport();
-  if (auto exported = own->export_on(bus_, on_click_); !exported) return exported;
+  if (auto exported = own->export_on(bus_.get(), on_click_); !exported) return exported;
   menu_ = std::move(own);
   return {};
 }

@@ -23,6 +23,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/error.hpp"
+#include "shell/gtk/gobject_ref.hpp"
 #include "shell/tray.hpp"
 
 namespace quellora::shell::gtk {
@@ -75,7 +76,7 @@ class SniTray final : public Tray {
   static void on_watcher_appeared(GDBusConnection*, const char*, const char*, gpointer);
   static void on_watcher_vanished(GDBusConnection*, const char*, gpointer);
 
-  GDBusConnection* bus_ = nullptr;  // one reference held
+  GRef<GDBusConnection> bus_;
   std::string id_;
   std::string title_;
   std::string tooltip_;

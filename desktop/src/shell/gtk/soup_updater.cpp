@@ -53,9 +53,7 @@ Result<void> read_body(GInputStream* in, std::size_t limit, Sink&& sink) {
   std::array<char, kBlock> block;
   std::size_t total = 0;
   for (;;) {
-    GError* raw = nullptr;
-    const gssize n = g_input_stream_read(in, block.data(), block.size(), nullptr, &raw);
-    GErrorPtr error(raw);
+    const gssize n = g_input_stream_read(in, block.data(), block.size(), nullptr, nullptr);
     if (n < 0) return fail("the download broke off");
     if (n == 0) return {};
     total += static_cast<std::size_t>(n);
@@ -75,10 +73,8 @@ struct StreamCloser {
 using StreamPtr = std::unique_ptr<GInputStream, StreamCloser>;
 
 StreamPtr send(SoupSession* session, SoupMessage* message) {
-  GError* raw = nullptr;
-  StreamPtr in(soup_session_send(session, message, nullptr, &raw));
-  GErrorPtr error(raw);
-  return in;
+  // A failed send is told by the missing stream; the reason is not shown.
+  return StreamPtr(soup_session_send(session, message, nullptr, nullptr));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/guarded_callback.hpp"
@@ -42,11 +43,10 @@ GRef<GdkPixbuf> decode_png(const std::string& bytes) {
 }
 
 void add_user_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
 }
 
 std::string request_uri(WebKitNavigationAction* action) {
@@ -85,12 +85,10 @@ bool would_download(WebKitResponsePolicyDecision* decision) {
   if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
-  char* disposition = nullptr;
+  g_autofree char* disposition = nullptr;
   if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
     return false;
-  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
+  return g_ascii_strcasecmp(disposition, "attachment") == 0;
 }
 
 // Whatever still starts a download (a link with a download attribute, a script) is cancelled
@@ -115,26 +113,36 @@ Result<std::shared_ptr<WebWindow>> WebWindow::create(HostApplication& app, Windo
 
 Result<void> WebWindow::build(HostApplication& app) {
   app_ = &app;
-  const WindowConfig& config = spec_.config;
+  TRY(create_widgets());
+  configure();
+  set_icons();
+  connect_signals();
+  start();
+  return {};
+}
 
+Result<void> WebWindow::create_widgets() {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   add_user_script(content.get(), kShellBridgeScript);
   if (!spec_.init_script.empty()) add_user_script(content.get(), spec_.init_script);
 
-  const bool automated = app.automated();
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "settings", app.web_settings(),
-      "user-content-manager", content.get(), "is-controlled-by-automation", automated, nullptr));
-  if (!view_widget) return fail("cannot create the web view");
-  view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view_widget)));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_->web_context(), "settings",
+                              app_->web_settings(), "user-content-manager", content.get(),
+                              "is-controlled-by-automation", app_->automated(), nullptr));
+  if (!view) return fail("cannot create the web view");
+  view_ = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
 
-  GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!window_widget) return fail("cannot create the window");
-  window_ = GRef<GtkWindow>::retain(GTK_WINDOW(window_widget));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return fail("cannot create the window");
+  window_ = GRef<GtkWindow>::retain(GTK_WINDOW(window));
+  return {};
+}
+
+void WebWindow::configure() {
+  const WindowConfig& config = spec_.config;
   GtkWindow* window = window_.get();
-
-  if (config.theme == Theme::dark)
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  GtkWidget* window_widget = GTK_WIDGET(window);
 
   // The background shows until the page paints: on the window and in the view itself.
   auto css = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
@@ -168,46 +176,59 @@ Result<void> WebWindow::build(HostApplication& app) {
   if (config.visible_on_all_workspaces) gtk_window_stick(window);
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
-  if (!config.drag_drop) gtk_drag_dest_unset(view_widget);
+  if (!config.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_.get()));
+}
 
-  // The theme's icon when the app is installed; else the images the program carries.
-  const std::string icon_name = theme_icon_name(app.identity().identifier);
-  GList* icons = nullptr;
+// The theme's icon when the app is installed; else the images the program carries.
+void WebWindow::set_icons() {
+  const std::string icon_name = theme_icon_name(app_->identity().identifier);
   if (!icon_name.empty()) {
-    gtk_window_set_icon_name(window, icon_name.c_str());
-  } else if (const auto& assets = app.assets()) {
-    for (const char* path : kIconPaths)
-      if (auto png = assets(path))
-        if (auto pixbuf = decode_png(png->bytes))
-          icons = g_list_append(icons, g_object_ref(pixbuf.get()));
+    gtk_window_set_icon_name(window_.get(), icon_name.c_str());
+    return;
   }
-  if (icons) {
-    gtk_window_set_icon_list(window, icons);
-    g_list_free_full(icons, g_object_unref);
-  }
+  const auto& assets = app_->assets();
+  if (!assets) return;
+  std::vector<GRef<GdkPixbuf>> pixbufs;  // holds the images while the list points at them
+  GList* icons = nullptr;
+  for (const char* path : kIconPaths)
+    if (auto png = assets(path))
+      if (auto pixbuf = decode_png(png->bytes)) {
+        icons = g_list_append(icons, pixbuf.get());
+        pixbufs.push_back(std::move(pixbuf));
+      }
+  if (icons) gtk_window_set_icon_list(window_.get(), icons);
+  g_list_free(icons);
+}
 
-  g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_widget, "create", G_CALLBACK(on_create), this);
-  g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                   this);
-  if (!g_signal_handler_find(app.web_context(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+void WebWindow::connect_signals() {
+  WebKitWebView* view = view_.get();
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  // One handler for the whole context, however many windows share it.
+  WebKitWebContext* context = app_->web_context();
+  if (!g_signal_handler_find(context, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
                              reinterpret_cast<gpointer>(refuse_download), nullptr))
-    g_signal_connect(app.web_context(), "download-started", G_CALLBACK(refuse_download), nullptr);
-  g_signal_connect(window_widget, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(context, "download-started", G_CALLBACK(refuse_download), nullptr);
+  GtkWindow* window = window_.get();
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   // Connected to the window, so it runs before the web view sees the key.
-  g_signal_connect(window_widget, "key-press-event", G_CALLBACK(on_key_press), this);
-  g_signal_connect(window_widget, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+}
 
-  gtk_container_add(GTK_CONTAINER(window_widget), view_widget);
-  gtk_widget_show(view_widget);
-  if (config.visible) gtk_widget_show(window_widget);
+void WebWindow::start() {
+  const WindowConfig& config = spec_.config;
+  GtkWidget* view = GTK_WIDGET(view_.get());
+  gtk_container_add(GTK_CONTAINER(window_.get()), view);
+  gtk_widget_show(view);
+  if (config.visible) gtk_widget_show(GTK_WIDGET(window_.get()));
 
   start_uri_ = config.url.find("://") != std::string::npos
                    ? config.url
                    : std::string(shell::kBuiltinOrigin) + "/" + config.url;
   // Under WebDriver the driver decides what the view loads.
-  if (!automated) webkit_web_view_load_uri(view_.get(), start_uri_.c_str());
-  return {};
+  if (!app_->automated()) webkit_web_view_load_uri(view_.get(), start_uri_.c_str());
 }
 
 WebWindow::~WebWindow() {

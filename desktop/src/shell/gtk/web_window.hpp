@@ -39,7 +39,14 @@ class WebWindow final : public Window {
 
  private:
   explicit WebWindow(WindowSpec spec) : spec_(std::move(spec)) {}
+  // Builds in four steps: the widgets, their configuration and icons, the signals, then the
+  // start page.
   Result<void> build(HostApplication& app);
+  Result<void> create_widgets();
+  void configure();
+  void set_icons();
+  void connect_signals();
+  void start();
   Result<void> alive() const;
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,

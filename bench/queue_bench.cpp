@@ -92,8 +92,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < size; ++i) base.push_back(sitting(static_cast<int>(i)));
     std::vector<Json> grown = base;
     grown.push_back(sitting(100000));
-    const std::string grown_bytes = quellora::app::serialize_queue(grown);
-    const std::string base_bytes = quellora::app::serialize_queue(base);
+    using Held = std::vector<quellora::app::QueuedRecord>;
+    const std::string grown_bytes =
+        quellora::app::serialize_queue(Held(grown.begin(), grown.end()));
+    const std::string base_bytes = quellora::app::serialize_queue(Held(base.begin(), base.end()));
     const Json::array_t one{sitting(100000)};
     const std::vector<std::string> ack_ids{"8f14e45f-ceea-4e1a-9e3b-000000100000"};
 

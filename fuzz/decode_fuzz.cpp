@@ -59,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto sessions = quellora::app::arg_array(args, "sessions", "stash_offline_queue")) {
     std::vector<Json> kept;
+    std::vector<quellora::app::QueuedRecord> held;
     for (const Json& record : **sessions)
-      if (quellora::app::record_key(record)) kept.push_back(record);
-    const auto reread = quellora::app::parse_queue_file(quellora::app::serialize_queue(kept));
+      if (quellora::app::record_key(record)) {
+        kept.push_back(record);
+        held.emplace_back(record);
+      }
+    const auto reread = quellora::app::parse_queue_file(quellora::app::serialize_queue(held));
     if (!reread || *reread != kept) std::abort();
   }
   return 0;

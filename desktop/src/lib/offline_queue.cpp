@@ -18,20 +18,6 @@ bool is_folder(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-std::string join_records(const std::vector<QueuedRecord>& records) {
-  std::size_t size = 2;
-  for (const QueuedRecord& record : records) size += record.text.size() + 1;
-  std::string bytes;
-  bytes.reserve(size);
-  bytes += '[';
-  for (const QueuedRecord& record : records) {
-    if (bytes.size() > 1) bytes += ',';
-    bytes += record.text;
-  }
-  bytes += ']';
-  return bytes;
-}
-
 // Appends what a stash adds; true when a record was left out because the queue was full.
 bool append_new(std::vector<QueuedRecord>& list, const Json::array_t& sessions) {
   std::unordered_set<std::string_view> held;
@@ -119,7 +105,7 @@ Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
   full = apply_change(list, change);
   if (damaged)
     if (auto kept = keep_damaged_queue_file(folder); !kept) return kept;
-  std::string bytes = join_records(list);
+  std::string bytes = serialize_queue(list);
   if (auto written = write_queue_file(folder, bytes); !written) return written;
   queue.file_bytes = std::move(bytes);
   return {};
@@ -150,8 +136,6 @@ Result<std::size_t> change_queue(shell::Application& app, OfflineQueue& queue,
 }
 
 }  // namespace
-
-QueuedRecord::QueuedRecord(Json record) : value(std::move(record)), text(serialize_record(value)) {}
 
 std::optional<std::string_view> record_key(const Json& record) {
   if (!record.is_object()) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "guarded.hpp"
+#include "queue_file.hpp"
 #include "shell/application.hpp"
 #include "shell/error.hpp"
 #include "shell/json.hpp"
@@ -17,14 +18,6 @@
 namespace quellora::app {
 
 inline constexpr std::size_t kQueueLimit = 500;
-
-// One held record with its compact JSON text, made once when the record arrives: every write
-// of the queue file then only joins texts instead of serialising the whole queue again.
-struct QueuedRecord {
-  explicit QueuedRecord(shell::Json record);
-  shell::Json value;
-  std::string text;
-};
 
 // A stash or an acknowledgement that changed the records in memory but could not reach the
 // file yet. It is applied again over the file's content at the next write, so that a record

@@ -70,20 +70,24 @@ std::unexpected<shell::Error> os_failure(int code) {
   return fail(std::system_category().message(code) + " (os error " + std::to_string(code) + ")");
 }
 
-std::string serialize_record(const Json& record) {
-  // Strings reaching the queue are checked to be UTF-8 when they arrive, so the strict handler
-  // never meets an invalid one.
-  return record.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict);
-}
+// Strings reaching the queue are checked to be UTF-8 when they arrive, so the strict handler
+// never meets an invalid one.
+QueuedRecord::QueuedRecord(Json record)
+    : value(std::move(record)),
+      text(value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict)) {}
 
-std::string serialize_queue(const std::vector<Json>& records) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i != 0) out += ',';
-    out += serialize_record(records[i]);
+std::string serialize_queue(const std::vector<QueuedRecord>& records) {
+  std::size_t size = 2;
+  for (const QueuedRecord& record : records) size += record.text.size() + 1;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += '[';
+  for (const QueuedRecord& record : records) {
+    if (bytes.size() > 1) bytes += ',';
+    bytes += record.text;
   }
-  out += ']';
-  return out;
+  bytes += ']';
+  return bytes;
 }
 
 std::optional<std::vector<Json>> parse_queue_file(std::string_view bytes) {

@@ -25,11 +25,17 @@ inline constexpr std::size_t kDamagedCopiesKept = 3;
 // The operating system's text for an error number, as the queue passes it to the page.
 std::unexpected<shell::Error> os_failure(int code);
 
-// One record as compact JSON, UTF-8 written as itself.
-std::string serialize_record(const shell::Json& record);
+// One held record with its compact JSON text (UTF-8 written as itself), made once when the
+// record arrives: every write of the queue file then only joins texts instead of serialising
+// the whole queue again.
+struct QueuedRecord {
+  explicit QueuedRecord(shell::Json record);
+  shell::Json value;
+  std::string text;
+};
 
-// The whole queue as one compact JSON array, UTF-8 written as itself.
-std::string serialize_queue(const std::vector<shell::Json>& records);
+// The queue file's bytes: the records' texts as one compact JSON array, in queue order.
+std::string serialize_queue(const std::vector<QueuedRecord>& records);
 
 // The records of a queue file's bytes: valid UTF-8 holding exactly one JSON array (whitespace
 // around it allowed) nested no deeper than the JSON bound. Anything else yields nothing.

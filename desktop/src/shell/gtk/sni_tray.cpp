@@ -9,6 +9,7 @@
 
 #include "shell/gtk/gobject_ref.hpp"
 #include "shell/gtk/guarded_callback.hpp"
+#include "shell/gtk/png_image.hpp"
 
 namespace quellora::shell::gtk {
 
@@ -426,14 +427,10 @@ Result<MenuPtr> make_dbus_menu(const std::vector<MenuEntry>& entries) {
 
 namespace {
 
-std::optional<IconPixmap> decode_png(const std::string& png) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (loader == nullptr) return std::nullopt;
-  GRef<GdkPixbufLoader> owned = GRef<GdkPixbufLoader>::adopt(loader);
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
-                                               png.size(), nullptr) &&
-                       gdk_pixbuf_loader_close(loader, nullptr);
-  GdkPixbuf* pixbuf = written ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+// The item's pixmap: ARGB32 in network byte order, as the protocol carries it.
+std::optional<IconPixmap> pixmap_of_png(const std::string& png) {
+  const GRef<GdkPixbuf> picture = decode_png(png);
+  GdkPixbuf* pixbuf = picture.get();
   if (pixbuf == nullptr || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) return std::nullopt;
   const int width = gdk_pixbuf_get_width(pixbuf);
   const int height = gdk_pixbuf_get_height(pixbuf);
@@ -564,7 +561,7 @@ Result<std::shared_ptr<SniTray>> make_sni_tray(GDBusConnection* bus, const TrayC
   tray->title_ = config.title.value_or("Quellora");
   tray->tooltip_ = config.tooltip;
   tray->on_click_ = std::move(on_click);
-  if (auto decoded = decode_png(icon_png)) tray->icon_.push_back(std::move(*decoded));
+  if (auto decoded = pixmap_of_png(icon_png)) tray->icon_.push_back(std::move(*decoded));
 
   static const GDBusInterfaceVTable vtable = {
       &SniTray::on_method, &SniTray::on_get_property, nullptr, {}};

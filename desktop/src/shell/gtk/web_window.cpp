@@ -14,6 +14,7 @@
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/guarded_callback.hpp"
 #include "shell/gtk/host_application.hpp"
+#include "shell/gtk/png_image.hpp"
 #include "shell/gtk/shell_bridge.hpp"
 #include "shell/origins.hpp"
 
@@ -31,15 +32,6 @@ std::string css_colour(const Rgba& c) {
 
 GdkRGBA gdk_colour(const Rgba& c) {
   return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
-}
-
-GRef<GdkPixbuf> decode_png(const std::string& bytes) {
-  auto loader = GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-  const bool written = gdk_pixbuf_loader_write(
-      loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
-  if (!written || !closed) return {};
-  return GRef<GdkPixbuf>::retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
 }
 
 void add_user_script(WebKitUserContentManager* content, const std::string& source) {

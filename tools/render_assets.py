@@ -2,21 +2,34 @@
 """Render the built-in assets for one site origin.
 
 The files under src/ (and the page bridge script that the host injects) carry
-the placeholders @QUELLORA_SITE_ORIGIN@ and @QUELLORA_SITE_HOST@.  This is the
-one step that fills them in: the build embeds its output, and page tests load
-the very same output in a browser.
+the placeholders @QUELLORA_SITE_ORIGIN@ and @QUELLORA_SITE_HOST@ (and the host's
+own scripts @QUELLORA_IPC_ORIGIN@).  This is the one step that fills them in:
+the build embeds its output, and page tests load the very same output in a
+browser.
 """
 import argparse
 import pathlib
+import re
 import sys
 import urllib.parse
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "src"
 BRIDGE = ROOT / "desktop" / "src" / "lib" / "bridge.js"
+ORIGINS_HEADER = ROOT / "desktop" / "src" / "shell" / "origins.hpp"
 TEXT_SUFFIXES = {".html", ".js", ".css", ".json", ".svg"}
+
+
+def shell_origin(name: str) -> str:
+    """One of the shell's own origins, read from the header the host is built with."""
+    match = re.search(rf'\b{name} = "([^"]+)";', ORIGINS_HEADER.read_text(encoding="utf-8"))
+    if not match:
+        sys.exit(f"render_assets: {name} not found in {ORIGINS_HEADER}")
+    return match.group(1)
+
+
 # The host's command channel: a custom scheme of its own (see docs/ARCHITECTURE.md).
-IPC_ORIGIN = "ipc://localhost"
+IPC_ORIGIN = shell_origin("kIpcOrigin")
 
 
 def site_parts(origin: str) -> tuple[str, str]:
@@ -30,7 +43,8 @@ def site_parts(origin: str) -> tuple[str, str]:
 
 
 def render_text(text: str, origin: str, host: str) -> str:
-    return text.replace("@QUELLORA_SITE_ORIGIN@", origin).replace("@QUELLORA_SITE_HOST@", host)
+    return (text.replace("@QUELLORA_SITE_ORIGIN@", origin).replace("@QUELLORA_SITE_HOST@", host)
+            .replace("@QUELLORA_IPC_ORIGIN@", IPC_ORIGIN))
 
 
 def content_security_policy(origin: str) -> str:

@@ -1,51 +1,13 @@
 #pragma once
-// The page side of the command channel, injected at document start into the top frame of
-// every page before anything else: window.__SHELL__.core.invoke(command, args) posts the
-// arguments to ipc://localhost/<command> and settles with the host's answer (a JSON value,
-// or the error text as the rejection).
+// The page side of the command channel (shell_bridge.js), injected at document start into the
+// top frame of every page before anything else: window.__SHELL__.core.invoke(command, args)
+// posts the arguments to ipc://localhost/<command> and settles with the host's answer. The
+// build embeds it with the channel's origin filled in from kIpcOrigin (shell/origins.hpp).
 
-#include <string>
-
-#include "shell/origins.hpp"
+#include <string_view>
 
 namespace quellora::shell::gtk {
 
-// The channel's address comes from kIpcOrigin, the origin the scheme handler and the policy use.
-inline const std::string kShellBridgeScript = std::string(R"JS((function () {
-  'use strict';
-  if (window.__SHELL__) return;
-  // Taken now, before any page script can replace them.
-  var send = window.fetch.bind(window);
-  var encode = JSON.stringify;
-  var decode = JSON.parse;
-  function invoke(command, args) {
-    var body;
-    try {
-      body = encode(args === undefined || args === null ? {} : args);
-    } catch (e) {
-      return Promise.reject(String(e && e.message || e));
-    }
-    return send(')JS") + std::string(kIpcOrigin) +
-                                              R"JS(/' + encodeURIComponent(String(command)), {
-      method: 'POST',
-      body: body,
-      cache: 'no-store'
-    }).then(function (response) {
-      return response.text().then(function (text) {
-        if (!response.ok) throw text;
-        return text === '' ? null : decode(text);
-      });
-    }, function (e) {
-      throw String(e && e.message || e);
-    });
-  }
-  Object.defineProperty(window, '__SHELL__', {
-    value: Object.freeze({ core: Object.freeze({ invoke: invoke }) }),
-    enumerable: false,
-    configurable: false,
-    writable: false
-  });
-})();
-)JS";
+std::string_view shell_bridge_js();
 
 }  // namespace quellora::shell::gtk

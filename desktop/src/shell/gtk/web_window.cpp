@@ -115,7 +115,7 @@ Result<void> WebWindow::build(HostApplication& app) {
 
 Result<void> WebWindow::create_widgets() {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  add_user_script(content.get(), kShellBridgeScript);
+  add_user_script(content.get(), std::string(shell_bridge_js()));
   if (!spec_.init_script.empty()) add_user_script(content.get(), spec_.init_script);
 
   GtkWidget* view =

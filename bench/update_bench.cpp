@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   settings.current_version = "1.1.0";
   settings.program = dir / "install" / "quellora";
   settings.limits.max_package_bytes = std::size_t{1} << 30;
-  shell::gtk::SoupUpdater updater(settings);
+  shell::gtk::SoupUpdater updater(settings, std::stop_token());
   const shell::FoundUpdate found{
       "1.2.0", "", "", "http://127.0.0.1:" + std::to_string(port) + "/quellora", signature_text};
   reset_peak();

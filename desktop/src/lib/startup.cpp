@@ -12,6 +12,7 @@
 #include "shield.hpp"
 #include "sign_in.hpp"
 #include "tray/tray_menu.hpp"
+#include "tray/update_flow.hpp"
 
 namespace quellora::app {
 
@@ -52,8 +53,9 @@ int run(shell::Backend& backend, shell::AssetResolver assets, StartupParts parts
   if (!runtime) return stop(errors, kStopBuild);
 
   const auto exit_code = (*runtime)->run();
-  // No sign-in listener outlives the loop: each one is stopped and joined here.
+  // No sign-in listener or update check outlives the loop: each one is stopped and joined here.
   stop_sign_in_listeners((*runtime)->app());
+  tray::stop_update_checks((*runtime)->app());
   if (!exit_code) {
     if (*setup_stop) return stop(errors, **setup_stop);
     return stop(errors, kSetupFailedPrefix + exit_code.error().message);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,9 @@ class Application {
   virtual Opener& opener() = 0;
   virtual Notifications& notifications() = 0;
   // Sets up a fresh updater from the updater configuration; fails when it cannot be used.
-  // Callable from any thread; each check takes its own.
-  virtual Result<UpdaterPtr> create_updater() = 0;
+  // Callable from any thread; each check takes its own. Once `stop` is requested, the
+  // updater's calls give up at once (a request under way is cancelled) and fail.
+  virtual Result<UpdaterPtr> create_updater(std::stop_token stop) = 0;
 
   // The per-user data folder named after the identifier (it need not exist yet).
   virtual Result<std::filesystem::path> data_dir() = 0;

@@ -1,6 +1,6 @@
 #include "update_flow.hpp"
 
-#include <thread>
+#include <memory>
 
 #include "build_config.hpp"
 #include "lib/shield.hpp"
@@ -38,30 +38,36 @@ UpdateNotice cannot_install_notice(std::string_view site_host) {
               std::string(site_host) + "/apps."};
 }
 
-void run_update_check(shell::Application& app) {
-  auto updater = app.create_updater();
-  if (!updater) return notify(app, cannot_check_notice());
+void run_update_check(shell::Application& app, UpdateChecks& checks, std::stop_token stop) {
+  // After quit nothing is said or done: every notice and the restart pass through `checks`.
+  const auto say = [&](const UpdateNotice& notice) {
+    checks.deliver(stop, [&] { notify(app, notice); });
+  };
+  auto updater = app.create_updater(stop);
+  if (!updater) return say(cannot_check_notice());
 
   const auto answer = (*updater)->check();
-  if (!answer) return notify(app, cannot_check_notice());
-  if (!*answer) return notify(app, up_to_date_notice(app.config().identity.version));
+  if (!answer) return say(cannot_check_notice());
+  if (!*answer) return say(up_to_date_notice(app.config().identity.version));
 
   const shell::FoundUpdate& found = **answer;
-  notify(app, updating_notice(found.version));
+  say(updating_notice(found.version));
   if (!(*updater)->download_and_install(found))
-    return notify(app, cannot_install_notice(app::build::kSiteHost));
+    return say(cannot_install_notice(app::build::kSiteHost));
   // The new program starts from the UI thread, after what is already queued there.
-  app.post([&app] { app.restart(); });
+  checks.deliver(stop, [&app] { app.post([&app] { app.restart(); }); });
 }
 
 void start_update_check(shell::Application& app) {
-  std::thread([&app] {
-    // Nothing may escape a thread; a failure that does ends this check without a word.
-    try {
-      run_update_check(app);
-    } catch (...) {
-    }
-  }).detach();
+  app.state().manage(std::make_shared<UpdateChecks>());  // kept if the first click made it
+  const auto checks = app.state().get<UpdateChecks>();
+  checks->start([&app, &checks = *checks](std::stop_token stop) {
+    run_update_check(app, checks, std::move(stop));
+  });
+}
+
+void stop_update_checks(shell::Application& app) {
+  if (const auto checks = app.state().get<UpdateChecks>()) checks->stop_all();
 }
 
 }  // namespace quellora::tray

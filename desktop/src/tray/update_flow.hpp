@@ -3,10 +3,12 @@
 // site, tells the user what it found through the shield-gated update notice, and when a
 // newer signed package exists downloads, verifies and installs it, then restarts.
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include "shell/application.hpp"
+#include "update_checks.hpp"
 
 namespace quellora::tray {
 
@@ -25,11 +27,15 @@ UpdateNotice updating_notice(std::string_view found);
 UpdateNotice cannot_install_notice(std::string_view site_host);
 
 // The whole flow on the calling thread; ends with a notice, or restarts the application
-// (through its UI thread) after a successful install.
-void run_update_check(shell::Application& app);
+// (through its UI thread) after a successful install. Once `stop` is requested the updater
+// gives up and the flow ends without a word; its notices and restart go through `checks`.
+void run_update_check(shell::Application& app, UpdateChecks& checks, std::stop_token stop);
 
-// Called by the menu dispatch on the UI thread: starts run_update_check on a new thread and
-// returns at once. Nothing is kept: each click is an independent check.
+// Called by the menu dispatch on the UI thread: starts run_update_check on a new thread owned
+// by the application's UpdateChecks and returns at once. Each click is an independent check.
 void start_update_check(shell::Application& app);
+
+// Called once the event loop has ended: stops the checks under way and joins their threads.
+void stop_update_checks(shell::Application& app);
 
 }  // namespace quellora::tray

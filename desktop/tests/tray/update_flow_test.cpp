@@ -51,6 +51,10 @@ UpdaterScript while_checking(UpdaterScript s, std::function<void()> hook) {
   s.during_check = std::move(hook);
   return s;
 }
+UpdaterScript stalling(UpdaterScript s) {
+  s.stalls = true;
+  return s;
+}
 
 const FoundUpdate kFound{"1.2.0", "notes", "2026-12-01T00:00:00Z", "https://s/p", "sig"};
 
@@ -61,7 +65,8 @@ struct UpdateHost : FakeHost {
   }
   // Runs the flow as the worker would, then the UI thread's queue; true if it restarted.
   bool check() {
-    tray::run_update_check(app);
+    tray::UpdateChecks checks;
+    tray::run_update_check(app, checks, {});
     try {
       app.run_posted();
     } catch (const Restarted&) {
@@ -181,14 +186,61 @@ TEST(UpdateFlow, TwoQuickClicksAreTwoIndependentChecksOffTheUiThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   EXPECT_EQ(notices(), 2);
-  // The checks' threads are detached; give them a moment to leave before the host goes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  tray::stop_update_checks(host.app);
   std::lock_guard lock(mutex);
   EXPECT_TRUE(both_inside);
   ASSERT_EQ(threads.size(), 2u);
   EXPECT_NE(threads[0], threads[1]);
   for (const auto& id : threads) EXPECT_NE(id, std::this_thread::get_id());
   EXPECT_EQ(std::ranges::count(host.app.calls(), "updater.setup"), 2);
+}
+
+// Waits until `call` is in the host's log.
+bool wait_for_call(shell::fake::FakeApplication& app, const std::string& call) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::ranges::count(app.calls(), call) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST(UpdateFlow, QuitDuringAStalledCheckStopsItAndNothingFollows) {
+  // The host goes right after the stop, as at the end of the program: a check still using it
+  // would be a use after free (the sanitizer build reports it).
+  auto host = std::make_unique<UpdateHost>();
+  host->app.script_updater(stalling(answers(kFound)));
+  host->app.click_menu("updates");
+  host->app.click_menu("updates");
+  ASSERT_TRUE(wait_for_call(host->app, "updater.check"));
+
+  tray::stop_update_checks(host->app);  // returns once both checks have ended
+  host->app.run_posted();
+  const auto calls = host->app.calls();
+  EXPECT_EQ(std::ranges::count(calls, "updater.check stopped"), 2);
+  // The stopped checks fail, yet say nothing ("couldn't check") and install nothing.
+  for (const auto& call : calls)
+    EXPECT_TRUE(call.starts_with("updater.setup") || call.starts_with("updater.check")) << call;
+
+  // A click after quit starts nothing.
+  host->app.clear_calls();
+  host->app.click_menu("updates");
+  EXPECT_TRUE(host->app.calls().empty());
+  host.reset();
+}
+
+TEST(UpdateFlow, AnInstallFinishingAfterQuitRestartsNothing) {
+  UpdateHost host;
+  UpdaterScript script = answers(kFound);
+  script.install_outlasts_stop = true;
+  host.app.script_updater(script);
+  host.app.click_menu("updates");
+  ASSERT_TRUE(wait_for_call(host.app, "updater.install 1.2.0"));
+
+  tray::stop_update_checks(host.app);
+  host.app.run_posted();
+  EXPECT_EQ(host.app.calls(), (std::vector<std::string>{"updater.setup", "updater.check", kC,
+                                                        "updater.install 1.2.0"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "shell/gtk/packagekit.hpp"
 
@@ -77,6 +78,16 @@ TEST_F(PackageKit, RefusalSilenceAndAbsenceFail) {
   g_clear_object(&fake_);
   start_fake("silent");
   EXPECT_FALSE(install_with_packagekit(deb_, std::chrono::seconds(1)));
+
+  // Cancelled from another thread (quit), the wait ends long before its deadline.
+  GCancellable* cancellable = g_cancellable_new();
+  std::thread quit([cancellable] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_cancellable_cancel(cancellable);
+  });
+  EXPECT_FALSE(install_with_packagekit(deb_, std::chrono::hours(1), cancellable));
+  quit.join();
+  g_object_unref(cancellable);
 }
 
 }  // namespace

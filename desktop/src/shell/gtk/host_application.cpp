@@ -272,10 +272,10 @@ Result<void> HostApplication::exit(int code) {
   return {};
 }
 
-Result<UpdaterPtr> HostApplication::create_updater() {
+Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
   auto settings = updater_settings(definition_.config, program_path());
   if (!settings) return std::unexpected(settings.error());
-  return std::make_unique<SoupUpdater>(std::move(*settings));
+  return std::make_unique<SoupUpdater>(std::move(*settings), std::move(stop));
 }
 
 void HostApplication::restart() {

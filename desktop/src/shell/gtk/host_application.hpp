@@ -43,7 +43,7 @@ class HostApplication final : public Application, private AssemblySteps {
   Result<MenuPtr> create_menu(const std::vector<MenuEntry>& entries) override;
   Opener& opener() override { return *opener_; }
   Notifications& notifications() override { return *notifications_; }
-  Result<UpdaterPtr> create_updater() override;
+  Result<UpdaterPtr> create_updater(std::stop_token stop) override;
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }

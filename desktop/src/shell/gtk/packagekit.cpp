@@ -41,18 +41,20 @@ gboolean on_deadline(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean on_cancelled(GCancellable*, gpointer data) { return on_deadline(data); }
+
 }  // namespace
 
 Result<void> install_with_packagekit(const std::filesystem::path& deb,
-                                     std::chrono::seconds deadline) {
+                                     std::chrono::seconds deadline, GCancellable* cancellable) {
   ThreadContext context;
   // The failures below carry fixed texts, so the toolkit's reasons are not asked for.
-  auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr));
+  auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, cancellable, nullptr));
   if (!bus) return fail("no system bus");
 
   g_autoptr(GVariant) created = g_dbus_connection_call_sync(
       bus.get(), kService, "/org/freedesktop/PackageKit", kService, "CreateTransaction", nullptr,
-      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, nullptr);
   if (!created) return fail("PackageKit is not available");
   const char* raw_path = nullptr;
   g_variant_get(created, "(&o)", &raw_path);
@@ -67,13 +69,19 @@ Result<void> install_with_packagekit(const std::filesystem::path& deb,
   g_autoptr(GVariant) started =
       g_dbus_connection_call_sync(bus.get(), kService, path.c_str(), kTransaction, "InstallFiles",
                                   g_variant_new("(t^as)", kNoFlags, files), nullptr,
-                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, nullptr);
   if (started) {
     g_autoptr(GSource) timeout = g_timeout_source_new_seconds(static_cast<guint>(deadline.count()));
     g_source_set_callback(timeout, on_deadline, &verdict, nullptr);
     g_source_attach(timeout, context.get());
+    g_autoptr(GSource) cancelled = cancellable ? g_cancellable_source_new(cancellable) : nullptr;
+    if (cancelled) {
+      g_source_set_callback(cancelled, G_SOURCE_FUNC(on_cancelled), &verdict, nullptr);
+      g_source_attach(cancelled, context.get());
+    }
     while (!verdict.done) g_main_context_iteration(context.get(), TRUE);
     g_source_destroy(timeout);
+    if (cancelled) g_source_destroy(cancelled);
   }
   g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
   // Let the unsubscription's pending work run before the verdict goes out of scope.

@@ -8,6 +8,7 @@
 
 #include "shell/gtk/gobject_ref.hpp"
 #include "shell/gtk/packagekit.hpp"
+#include "shell/gtk/stop_cancellable.hpp"
 #include "shell/gtk/thread_context.hpp"
 #include "shell/update/package_file.hpp"
 #include "shell/update/release_manifest.hpp"
@@ -49,11 +50,12 @@ std::optional<goffset> declared_length(SoupMessage* message) {
 
 // Reads the body of an open answer into `sink` block by block, at most `limit` bytes.
 template <class Sink>
-Result<void> read_body(GInputStream* in, std::size_t limit, Sink&& sink) {
+Result<void> read_body(GInputStream* in, std::size_t limit, GCancellable* cancellable,
+                       Sink&& sink) {
   std::array<char, kBlock> block;
   std::size_t total = 0;
   for (;;) {
-    const gssize n = g_input_stream_read(in, block.data(), block.size(), nullptr, nullptr);
+    const gssize n = g_input_stream_read(in, block.data(), block.size(), cancellable, nullptr);
     if (n < 0) return fail("the download broke off");
     if (n == 0) return {};
     total += static_cast<std::size_t>(n);
@@ -72,9 +74,9 @@ struct StreamCloser {
 };
 using StreamPtr = std::unique_ptr<GInputStream, StreamCloser>;
 
-StreamPtr send(SoupSession* session, SoupMessage* message) {
+StreamPtr send(SoupSession* session, SoupMessage* message, GCancellable* cancellable) {
   // A failed send is told by the missing stream; the reason is not shown.
-  return StreamPtr(soup_session_send(session, message, nullptr, nullptr));
+  return StreamPtr(soup_session_send(session, message, cancellable, nullptr));
 }
 
 }  // namespace
@@ -104,14 +106,15 @@ Result<UpdaterSettings> updater_settings(const AppConfig& config,
 
 Result<std::optional<FoundUpdate>> SoupUpdater::check() {
   ThreadContext context;
+  const StopCancellable cancel(stop_);
   const auto session = new_session(settings_.limits);
   const auto message = get(settings_.endpoint, "application/json");
   if (!message) return fail("the update address is not a URL");
-  const StreamPtr in = send(session.get(), message.get());
+  const StreamPtr in = send(session.get(), message.get(), cancel.get());
   if (!in) return fail("the site did not answer");
 
   std::string body;
-  if (auto read = read_body(in.get(), settings_.limits.max_manifest_bytes,
+  if (auto read = read_body(in.get(), settings_.limits.max_manifest_bytes, cancel.get(),
                             [&](std::span<const char> bytes) -> Result<void> {
                               body.append(bytes.data(), bytes.size());
                               return {};
@@ -147,10 +150,11 @@ Result<void> SoupUpdater::download_and_install(const FoundUpdate& found) {
   }
 
   ThreadContext context;
+  const StopCancellable cancel(stop_);
   const auto session = new_session(settings_.limits);
   const auto message = get(found.url, "application/octet-stream");
   if (!message) return fail("the package address is not a URL");
-  const StreamPtr in = send(session.get(), message.get());
+  const StreamPtr in = send(session.get(), message.get(), cancel.get());
   if (!in) return fail("the package did not arrive");
   if (!is_success(soup_message_get_status(message.get()))) return fail("the package is missing");
   if (const auto length = declared_length(message.get());
@@ -161,7 +165,7 @@ Result<void> SoupUpdater::download_and_install(const FoundUpdate& found) {
                                           form == update::InstallForm::deb ? ".deb" : "");
   if (!file) return std::unexpected(file.error());
   update::Prehash prehash;
-  if (auto read = read_body(in.get(), settings_.limits.max_package_bytes,
+  if (auto read = read_body(in.get(), settings_.limits.max_package_bytes, cancel.get(),
                             [&](std::span<const char> bytes) {
                               prehash.update(std::as_bytes(bytes));
                               return file->write(std::as_bytes(bytes));
@@ -181,8 +185,10 @@ Result<void> SoupUpdater::download_and_install(const FoundUpdate& found) {
   if (!head_size || !update::has_package_magic(form, std::span(head.data(), *head_size)))
     return fail("the package is not of this install's form");
 
+  // Past this point the installed program changes; a stop that came in time prevents it.
+  if (stop_.stop_requested()) return fail("stopped");
   if (form == update::InstallForm::deb)
-    return install_with_packagekit(file->path(), settings_.limits.install_deadline);
+    return install_with_packagekit(file->path(), settings_.limits.install_deadline, cancel.get());
   return file->replace(settings_.program);
 }
 

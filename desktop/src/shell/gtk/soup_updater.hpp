@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "shell/app_config.hpp"
@@ -39,14 +40,17 @@ struct UpdaterSettings {
 Result<UpdaterSettings> updater_settings(const AppConfig& config,
                                          const std::filesystem::path& program);
 
+// Gives up when `stop` is requested: the request under way is cancelled.
 class SoupUpdater : public Updater {
  public:
-  explicit SoupUpdater(UpdaterSettings settings) : settings_(std::move(settings)) {}
+  SoupUpdater(UpdaterSettings settings, std::stop_token stop)
+      : settings_(std::move(settings)), stop_(std::move(stop)) {}
   Result<std::optional<FoundUpdate>> check() override;
   Result<void> download_and_install(const FoundUpdate& update) override;
 
  private:
   UpdaterSettings settings_;
+  std::stop_token stop_;
 };
 
 }  // namespace quellora::shell::gtk

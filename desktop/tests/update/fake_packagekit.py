@@ -4,11 +4,13 @@
 Owns org.freedesktop.PackageKit; CreateTransaction hands out transaction objects whose
 InstallFiles appends {flags, files, sizes} to LOG_FILE as one JSON line and then finishes as
 MODE says: "success" (Finished exit 1), "refuse" (ErrorCode not-authorized, Finished exit 2)
-or "silent" (never finishes). Prints "ready" once the name is owned.
-Usage: fake_packagekit.py LOG_FILE MODE
+or "silent" (never finishes). With ROOT, a success first unpacks each package into ROOT with
+dpkg-deb, as the real installer would into /. Prints "ready" once the name is owned.
+Usage: fake_packagekit.py LOG_FILE MODE [ROOT]
 """
 import json
 import os
+import subprocess
 import sys
 
 import gi
@@ -35,10 +37,12 @@ XML = """
 """
 EXIT_SUCCESS, EXIT_FAILED = 1, 2
 ERROR_NOT_AUTHORIZED = 4
+ERROR_UNKNOWN = 0
 
 
 def main():
     log_path, mode = sys.argv[1], sys.argv[2]
+    root = sys.argv[3] if len(sys.argv) > 3 else None
     node = Gio.DBusNodeInfo.new_for_xml(XML)
     daemon, transaction = node.interfaces
     counter = [0]
@@ -56,6 +60,14 @@ def main():
         with open(log_path, "a", encoding="utf-8") as log:
             log.write(json.dumps({"flags": flags, "files": files, "sizes": sizes}) + "\n")
         invocation.return_value(None)
+        if mode == "success" and root:
+            try:
+                for f in files:
+                    subprocess.run(["dpkg-deb", "-x", f, root], check=True)
+            except (OSError, subprocess.CalledProcessError) as error:
+                emit(connection, path, "ErrorCode", "(us)", (ERROR_UNKNOWN, str(error)))
+                emit(connection, path, "Finished", "(uu)", (EXIT_FAILED, 10))
+                return
         if mode == "success":
             emit(connection, path, "Finished", "(uu)", (EXIT_SUCCESS, 10))
         elif mode == "refuse":

@@ -72,12 +72,13 @@ export class PrivateDesktop {
     };
   }
 
-  // A private session bus, run as the desktop's user, whose address every later child gets.
-  async startBus() {
+  // A private bus, run as the desktop's user, whose address every later child gets in
+  // `variable`: the session bus, or a stand-in for the system bus.
+  async startBus(variable = 'DBUS_SESSION_BUS_ADDRESS') {
     const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'],
       { stdio: ['ignore', 'pipe', 'ignore'], env: this.env, ...this.as });
     this.children.push(bus);
-    this.env.DBUS_SESSION_BUS_ADDRESS = await new Promise((resolve, reject) => {
+    this.env[variable] = await new Promise((resolve, reject) => {
       let text = '';
       bus.stdout.on('data', (chunk) => {
         text += chunk;

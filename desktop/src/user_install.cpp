@@ -160,9 +160,8 @@ shell::Result<void> install(const Places& places, const fs::path& executable,
       kReadable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   const fs::path program = places.bin / kProgram;
 
-  auto self = read_file(executable);
-  if (!self) return std::unexpected(self.error());
-  if (auto done = write_file(program, *self, kExecutable); !done) return done;
+  const auto self = TRY(read_file(executable));
+  if (auto done = write_file(program, self, kExecutable); !done) return done;
   for (const PngIcon& icon : kPngIcons) {
     const auto png = assets ? assets(icon.asset) : std::nullopt;
     if (!png) return shell::fail(std::string("the program carries no ") + icon.asset);

@@ -114,9 +114,8 @@ Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
 // A stash or an acknowledgement: the change in memory, then in the file.
 Result<std::size_t> change_queue(shell::Application& app, OfflineQueue& queue,
                                  UnsavedChange change) {
-  auto records = queue.lock();
-  if (!records) return std::unexpected(records.error());
-  std::vector<QueuedRecord>& list = **records;
+  auto records = TRY(queue.lock());
+  std::vector<QueuedRecord>& list = *records;
 
   bool full = false;
   Result<void> saved;
@@ -154,9 +153,8 @@ Result<std::size_t> stash_records(shell::Application& app, OfflineQueue& queue,
 }
 
 Result<Json> take_records(shell::Application& app, OfflineQueue& queue) {
-  auto records = queue.lock();
-  if (!records) return std::unexpected(records.error());
-  std::vector<QueuedRecord>& list = **records;
+  auto records = TRY(queue.lock());
+  std::vector<QueuedRecord>& list = *records;
   // What another copy of the program has written since is taken too. Without the file or its
   // lock, the records in memory are the answer.
   if (auto folder = app.data_dir(); folder && is_folder(*folder))

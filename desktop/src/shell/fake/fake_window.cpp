@@ -51,17 +51,17 @@ Result<void> FakeWindow::hide() {
 }
 
 Result<bool> FakeWindow::is_visible() {
-  if (auto done = record("is_visible"); !done) return std::unexpected(done.error());
+  TRY(record("is_visible"));
   return visible_;
 }
 
 Result<bool> FakeWindow::is_focused() {
-  if (auto done = record("is_focused"); !done) return std::unexpected(done.error());
+  TRY(record("is_focused"));
   return focused_;
 }
 
 Result<std::string> FakeWindow::url() {
-  if (auto done = record("url"); !done) return std::unexpected(done.error());
+  TRY(record("url"));
   return url_;
 }
 

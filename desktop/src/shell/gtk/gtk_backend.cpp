@@ -35,7 +35,7 @@ Result<std::unique_ptr<Runtime>> GtkBackend::build(AppDefinition definition) {
                           [](const WindowConfig& window) { return window.theme == Theme::dark; }))
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   auto app = std::make_unique<HostApplication>(std::move(definition));
-  if (auto built = app->build(); !built) return std::unexpected(built.error());
+  TRY(app->build());
   return std::unique_ptr<Runtime>(std::make_unique<GtkRuntime>(std::move(app)));
 }
 

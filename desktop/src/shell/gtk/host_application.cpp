@@ -143,9 +143,8 @@ TrayPtr HostApplication::make_tray(const TrayConfig& config) {
 }
 
 Result<void> HostApplication::create_web_context() {
-  auto data = data_dir();
-  if (!data) return std::unexpected(data.error());
-  const std::string base_data = (*data / "webkit").string();
+  const auto data = TRY(data_dir());
+  const std::string base_data = (data / "webkit").string();
   const std::string base_cache =
       user_dir(g_get_user_cache_dir(), definition_.config.identity.identifier) / "webkit";
 
@@ -216,10 +215,9 @@ Result<WindowPtr> HostApplication::create_window(WindowSpec spec) {
   if (!on_ui_thread()) return fail("windows are created on the UI thread");
   const std::string label = spec.config.label;
   if (windows_.contains(label)) return fail("a window labelled " + label + " already exists");
-  auto window = WebWindow::create(*this, std::move(spec));
-  if (!window) return std::unexpected(window.error());
-  windows_.emplace(label, *window);
-  return WindowPtr(*window);
+  auto window = TRY(WebWindow::create(*this, std::move(spec)));
+  windows_.emplace(label, window);
+  return WindowPtr(window);
 }
 
 WindowPtr HostApplication::window(std::string_view label) {
@@ -273,9 +271,8 @@ Result<void> HostApplication::exit(int code) {
 }
 
 Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
-  auto settings = updater_settings(definition_.config, program_path());
-  if (!settings) return std::unexpected(settings.error());
-  return std::make_unique<SoupUpdater>(std::move(*settings), std::move(stop));
+  auto settings = TRY(updater_settings(definition_.config, program_path()));
+  return std::make_unique<SoupUpdater>(std::move(settings), std::move(stop));
 }
 
 void HostApplication::restart() {

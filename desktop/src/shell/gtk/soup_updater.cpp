@@ -84,14 +84,13 @@ StreamPtr send(SoupSession* session, SoupMessage* message, GCancellable* cancell
 Result<UpdaterSettings> updater_settings(const AppConfig& config,
                                          const std::filesystem::path& program) {
   if (config.updater.endpoints.empty()) return fail("no update endpoint");
-  auto key = update::parse_public_key(config.updater.public_key);
-  if (!key) return std::unexpected(key.error());
+  const auto key = TRY(update::parse_public_key(config.updater.public_key));
   if (program.empty()) return fail("the program's own file is unknown");
 
   UpdaterSettings settings;
   settings.endpoint = update::fill_endpoint(config.updater.endpoints.front(), kTarget, kArch,
                                             config.identity.version);
-  settings.key = *key;
+  settings.key = key;
   settings.current_version = config.identity.version;
   settings.program = program;
   settings.deb_folder =
@@ -114,20 +113,18 @@ Result<std::optional<FoundUpdate>> SoupUpdater::check() {
   if (!in) return fail("the site did not answer");
 
   std::string body;
-  if (auto read = read_body(in.get(), settings_.limits.max_manifest_bytes, cancel.get(),
-                            [&](std::span<const char> bytes) -> Result<void> {
-                              body.append(bytes.data(), bytes.size());
-                              return {};
-                            });
-      !read)
-    return std::unexpected(read.error());
+  TRY(read_body(in.get(), settings_.limits.max_manifest_bytes, cancel.get(),
+                [&](std::span<const char> bytes) -> Result<void> {
+                  body.append(bytes.data(), bytes.size());
+                  return {};
+                }));
 
   const auto form = update::install_form(settings_.program);
-  auto answer = update::read_check_answer(static_cast<int>(soup_message_get_status(message.get())),
-                                          body, platform_key(form), settings_.current_version);
-  if (!answer) return std::unexpected(answer.error());
-  if (!*answer) return std::nullopt;
-  auto& release = **answer;
+  auto answer =
+      TRY(update::read_check_answer(static_cast<int>(soup_message_get_status(message.get())), body,
+                                    platform_key(form), settings_.current_version));
+  if (!answer) return std::nullopt;
+  auto& release = *answer;
   return FoundUpdate{std::move(release.version), std::move(release.notes),
                      std::move(release.pub_date), std::move(release.url),
                      std::move(release.signature)};
@@ -135,10 +132,9 @@ Result<std::optional<FoundUpdate>> SoupUpdater::check() {
 
 Result<void> SoupUpdater::download_and_install(const FoundUpdate& found) {
   // Everything that can be refused before the download is refused first.
-  const auto signature = update::parse_signature(found.signature);
-  if (!signature) return std::unexpected(signature.error());
-  if (signature->key_id != settings_.key.key_id) return fail("signed by another key");
-  if (!signature->prehashed) return fail("legacy signatures are refused");
+  const auto signature = TRY(update::parse_signature(found.signature));
+  if (signature.key_id != settings_.key.key_id) return fail("signed by another key");
+  if (!signature.prehashed) return fail("legacy signatures are refused");
 
   const auto form = update::install_form(settings_.program);
   const auto folder =
@@ -161,35 +157,33 @@ Result<void> SoupUpdater::download_and_install(const FoundUpdate& found) {
       length && *length > static_cast<goffset>(settings_.limits.max_package_bytes))
     return fail("the package is too large");
 
-  auto file = update::TempPackage::create(folder, settings_.program.filename().string(),
-                                          form == update::InstallForm::deb ? ".deb" : "");
-  if (!file) return std::unexpected(file.error());
+  auto file = TRY(update::TempPackage::create(folder, settings_.program.filename().string(),
+                                              form == update::InstallForm::deb ? ".deb" : ""));
   update::Prehash prehash;
   if (auto read = read_body(in.get(), settings_.limits.max_package_bytes, cancel.get(),
                             [&](std::span<const char> bytes) {
                               prehash.update(std::as_bytes(bytes));
-                              return file->write(std::as_bytes(bytes));
+                              return file.write(std::as_bytes(bytes));
                             });
       !read)
     return read;
-  if (auto flushed = file->finish(); !flushed) return flushed;
+  if (auto flushed = file.finish(); !flushed) return flushed;
 
-  const auto trusted = update::verify(settings_.key, *signature, prehash.finish());
-  if (!trusted) return std::unexpected(trusted.error());
+  const auto trusted = TRY(update::verify(settings_.key, signature, prehash.finish()));
   // The signed version must be the offered one: an older signed release offered as new is a
   // rollback, and is refused.
-  if (update::trusted_version(*trusted) != found.version)
+  if (update::trusted_version(trusted) != found.version)
     return fail("the signed version is not the offered one");
   std::array<std::byte, 24> head{};
-  const auto head_size = file->read_head(head);
+  const auto head_size = file.read_head(head);
   if (!head_size || !update::has_package_magic(form, std::span(head.data(), *head_size)))
     return fail("the package is not of this install's form");
 
   // Past this point the installed program changes; a stop that came in time prevents it.
   if (stop_.stop_requested()) return fail("stopped");
   if (form == update::InstallForm::deb)
-    return install_with_packagekit(file->path(), settings_.limits.install_deadline, cancel.get());
-  return file->replace(settings_.program);
+    return install_with_packagekit(file.path(), settings_.limits.install_deadline, cancel.get());
+  return file.replace(settings_.program);
 }
 
 }  // namespace quellora::shell::gtk

@@ -99,7 +99,7 @@ void refuse_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
 
 Result<std::shared_ptr<WebWindow>> WebWindow::create(HostApplication& app, WindowSpec spec) {
   std::shared_ptr<WebWindow> window(new WebWindow(std::move(spec)));
-  if (auto built = window->build(app); !built) return std::unexpected(built.error());
+  TRY(window->build(app));
   return window;
 }
 
@@ -281,12 +281,12 @@ Result<void> WebWindow::hide() {
 }
 
 Result<bool> WebWindow::is_visible() {
-  if (auto ok = alive(); !ok) return std::unexpected(ok.error());
+  TRY(alive());
   return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_.get())));
 }
 
 Result<bool> WebWindow::is_focused() {
-  if (auto ok = alive(); !ok) return std::unexpected(ok.error());
+  TRY(alive());
   if (!gtk_widget_get_visible(GTK_WIDGET(window_.get()))) return false;
   if (auto active = wm_says_active(window_.get())) return *active;
   // A Wayland compositor says which toplevel it has activated; GTK's own flag follows the
@@ -298,7 +298,7 @@ Result<bool> WebWindow::is_focused() {
 }
 
 Result<std::string> WebWindow::url() {
-  if (auto ok = alive(); !ok) return std::unexpected(ok.error());
+  TRY(alive());
   const char* uri = webkit_web_view_get_uri(view_.get());
   if (!uri) return fail("the window shows no address yet");
   return std::string(uri);

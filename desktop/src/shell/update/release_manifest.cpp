@@ -72,9 +72,7 @@ shell::Result<Release> decode_manifest(std::string_view body, std::string_view p
     return shell::fail("the manifest has no readable version");
   release.version = std::move(**version);
   for (auto [name, field] : {std::pair{"notes", &release.notes}, {"pub_date", &release.pub_date}}) {
-    auto value = text_member(doc, name);
-    if (!value) return std::unexpected(value.error());
-    *field = value->value_or("");
+    *field = TRY(text_member(doc, name)).value_or("");
   }
 
   const json* source = &doc;
@@ -85,10 +83,9 @@ shell::Result<Release> decode_manifest(std::string_view body, std::string_view p
       return shell::fail("no package for this platform");
     source = &*entry;
   }
-  auto package = package_of(*source);
-  if (!package) return std::unexpected(package.error());
-  release.url = std::move(package->first);
-  release.signature = std::move(package->second);
+  auto package = TRY(package_of(*source));
+  release.url = std::move(package.first);
+  release.signature = std::move(package.second);
   return release;
 }
 
@@ -107,9 +104,7 @@ shell::Result<std::optional<Release>> read_check_answer(int status, std::string_
     return shell::fail("the manifest has no readable version");
   if (!is_newer(version->get<std::string>(), current_version)) return std::nullopt;
 
-  auto release = decode_manifest(body, platform);
-  if (!release) return std::unexpected(release.error());
-  return std::optional<Release>(std::move(*release));
+  return std::optional<Release>(TRY(decode_manifest(body, platform)));
 }
 
 }  // namespace quellora::update

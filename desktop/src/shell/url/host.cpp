@@ -2,6 +2,7 @@
 
 #include "idna.hpp"
 #include "percent_encoding.hpp"
+#include "shell/error.hpp"
 
 namespace quellora::url {
 namespace {
@@ -217,10 +218,9 @@ std::expected<HostKind, ParseError> parse_host(std::string_view input, bool opaq
   out.clear();
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return std::unexpected(ParseError::kInvalidIpv6);
-    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return std::unexpected(address.error());
+    const auto address = TRY(parse_ipv6(input.substr(1, input.size() - 2)));
     out.push_back('[');
-    append_ipv6(out, *address);
+    append_ipv6(out, address);
     out.push_back(']');
     return HostKind::kIpv6;
   }
@@ -233,16 +233,14 @@ std::expected<HostKind, ParseError> parse_host(std::string_view input, bool opaq
     append_percent_encoded(out, input, kC0ControlSet);
     return input.empty() ? HostKind::kEmpty : HostKind::kOpaque;
   }
-  auto ascii = input.find('%') == std::string_view::npos ? domain_to_ascii(input)
-                                                         : domain_to_ascii(percent_decode(input));
-  if (!ascii) return std::unexpected(ascii.error());
-  if (ends_in_a_number(*ascii)) {
-    const auto address = parse_ipv4(*ascii);
-    if (!address) return std::unexpected(address.error());
-    append_ipv4(out, *address);
+  auto ascii =
+      TRY(input.find('%') == std::string_view::npos ? domain_to_ascii(input)
+                                                    : domain_to_ascii(percent_decode(input)));
+  if (ends_in_a_number(ascii)) {
+    append_ipv4(out, TRY(parse_ipv4(ascii)));
     return HostKind::kIpv4;
   }
-  out = std::move(*ascii);
+  out = std::move(ascii);
   return HostKind::kDomain;
 }
 

@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
       nanosleep(&pause, NULL);
       continue;
     }
-    XImage* square = XGetImage(display, root, cx - half, cy - half, 2 * half, 2 * half, AllPlanes,
-                               ZPixmap);
+    XImage* square =
+        XGetImage(display, root, cx - half, cy - half, 2 * half, 2 * half, AllPlanes, ZPixmap);
     if (square) {
       int found = 0;
       for (int j = 0; j < 2 * half && !found; j += 2)

@@ -17,7 +17,9 @@ import { siteSkipReason, startTrustedSite } from './support/site.mjs';
 import {
   registeredTray, startBusService, startNotificationServer, startWatcher,
 } from './support/tray.mjs';
-import { OLDER_VERSION, hasMinisign, olderBuild, sign, testKey } from './support/update_builds.mjs';
+import {
+  OLDER_VERSION, checkForUpdates, hasMinisign, olderBuild, sign, testKey,
+} from './support/update_builds.mjs';
 
 const run = promisify(execFile);
 const NEWER_VERSION = '1.1.0';
@@ -133,20 +135,7 @@ describe('self-update of a .deb install', { skip, timeout: 30 * 60 * 1000 }, () 
   const debEntry = (name = 'quellora.deb') => ({ file: packages.deb, signature: packages.debSignature, name });
   const singleEntry = () => ({ file: packages.single, signature: packages.singleSignature, name: 'quellora' });
 
-  // Clicks "Check for Updates..." and returns the [title, body] pairs shown after the click,
-  // once `count` have arrived and a quiet moment has passed (so an extra notice would show).
-  async function click(count) {
-    const before = (await notifications.records()).length;
-    await tray.click('updates');
-    const shown = await waitFor(`${count} notice(s)`, async () => {
-      const all = await notifications.records();
-      return all.length >= before + count && all.slice(before);
-    }, { timeout: 30000, interval: 100 });
-    await sleep(700);
-    const all = (await notifications.records()).slice(before);
-    assert.equal(all.length, shown.length, 'no further notice');
-    return all.map((n) => [n.summary, n.body]);
-  }
+  const click = (count) => checkForUpdates(tray, notifications, count);
 
   const leftovers = async () => (existsSync(updates) ? readdir(updates) : []);
 

@@ -11,7 +11,7 @@ import { Desktop, PROGRAM, buildFeatures, sleep, waitFor } from './support/deskt
 import { siteSkipReason, startTrustedSite } from './support/site.mjs';
 import { registeredTray, startNotificationServer, startWatcher } from './support/tray.mjs';
 import {
-  OLDER_VERSION, hasMinisign, keyPair, olderBuild, sign, testKey, userInstall,
+  OLDER_VERSION, checkForUpdates, hasMinisign, keyPair, olderBuild, sign, testKey, userInstall,
 } from './support/update_builds.mjs';
 
 const NEWER_VERSION = '1.1.0';
@@ -74,20 +74,7 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
       platforms: { 'linux-x86_64': { url: `${features.siteOrigin}/downloads/${missing ? 'gone' : name}`, signature } },
     }, { packagePath: packages.path, packageName: name, packageMode: mode });
 
-  // Clicks "Check for Updates..." and returns the [title, body] pairs shown after the click,
-  // once `count` have arrived and a quiet moment has passed (so an extra notice would show).
-  async function click(count) {
-    const before = (await notifications.records()).length;
-    await tray.click('updates');
-    const shown = await waitFor(`${count} notice(s)`, async () => {
-      const all = await notifications.records();
-      return all.length >= before + count && all.slice(before);
-    }, { timeout: 30000, interval: 100 });
-    await sleep(700);
-    const all = (await notifications.records()).slice(before);
-    assert.equal(all.length, shown.length, 'no further notice');
-    return all.map((n) => [n.summary, n.body]);
-  }
+  const click = (count) => checkForUpdates(tray, notifications, count);
 
   async function assertUntouched() {
     assert.deepEqual(await readFile(installed), original.bytes, 'the installed file is unchanged');

@@ -2,12 +2,13 @@
 // minisign tool, an older build of the program that trusts that key, and signed packages.
 // The key and the older build live in the build folder and are reused by later runs; the
 // older build is compiled once (only its version and key differ, so ccache serves the rest).
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { copyFile, mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { BUILD_DIR, ROOT, buildFeatures } from './desktop.mjs';
+import { BUILD_DIR, ROOT, buildFeatures, sleep, waitFor } from './desktop.mjs';
 
 const run = promisify(execFile);
 export const OLDER_VERSION = '1.0.0';
@@ -73,4 +74,20 @@ export async function userInstall(dir, program) {
   const target = path.join(bin, 'quellora');
   await copyFile(program, target);
   return target;
+}
+
+// Clicks "Check for Updates..." in the tray and returns the [title, body] pairs shown after
+// the click, once `count` have arrived and a quiet moment has passed (so an extra notice
+// would show).
+export async function checkForUpdates(tray, notifications, count) {
+  const before = (await notifications.records()).length;
+  await tray.click('updates');
+  const shown = await waitFor(`${count} notice(s)`, async () => {
+    const all = await notifications.records();
+    return all.length >= before + count && all.slice(before);
+  }, { timeout: 30000, interval: 100 });
+  await sleep(700);
+  const all = (await notifications.records()).slice(before);
+  assert.equal(all.length, shown.length, 'no further notice');
+  return all.map((n) => [n.summary, n.body]);
 }

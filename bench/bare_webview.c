@@ -1,8 +1,11 @@
 /* The peer of the startup benchmark: the least a program needs to show the built-in page
- * with WebKitGTK, every engine setting left at its default. It serves the rendered assets of
- * a folder under the same origin the program uses (quellora://localhost), so the page runs
- * exactly as it does in the program. Usage: bare_webview ASSET_FOLDER */
+ * with WebKitGTK. It serves the rendered assets of a folder under the same origin the program
+ * uses (quellora://localhost), so the page runs exactly as it does in the program. Every
+ * engine setting stays at its default, unless --hardware-acceleration names the policy to use
+ * (say, the program's own, so that only the host differs).
+ * Usage: bare_webview [--hardware-acceleration never|always|on-demand] ASSET_FOLDER */
 #include <gtk/gtk.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
 
 static void serve(WebKitURISchemeRequest* request, gpointer folder) {
@@ -26,9 +29,40 @@ static void serve(WebKitURISchemeRequest* request, gpointer folder) {
   g_free(file_name);
 }
 
+/* The policy named on the command line; FALSE if the name is none of them. */
+static gboolean acceleration_policy(const char* name, WebKitHardwareAccelerationPolicy* policy) {
+  if (strcmp(name, "never") == 0) {
+    *policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  } else if (strcmp(name, "always") == 0) {
+    *policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+  } else if (strcmp(name, "on-demand") == 0) {
+    *policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  gtk_init(&argc, &argv);
+  char* acceleration = NULL;
+  GOptionEntry options[] = {
+      {"hardware-acceleration", 0, 0, G_OPTION_ARG_STRING, &acceleration,
+       "The engine's hardware acceleration policy (default: the engine's own)",
+       "never|always|on-demand"},
+      {NULL}};
+  GError* error = NULL;
+  if (!gtk_init_with_args(&argc, &argv, "ASSET_FOLDER", options, NULL, &error)) {
+    g_printerr("bare_webview: %s\n", error->message);
+    g_error_free(error);
+    return 2;
+  }
+  WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+  if (argc != 2 || (acceleration && !acceleration_policy(acceleration, &policy))) {
+    g_printerr(
+        "usage: bare_webview [--hardware-acceleration never|always|on-demand] "
+        "ASSET_FOLDER\n");
+    return 2;
+  }
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "quellora", serve, argv[1], NULL);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -40,6 +74,10 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   GtkWidget* view = webkit_web_view_new();
+  if (acceleration) {
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), policy);
+  }
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "quellora://localhost/index.html");

@@ -86,24 +86,37 @@
     }, PRESELECT_DELAY_MS);
   }
 
+  // One re-probe of the site, at each 20 s tick and when the window is shown again. While the
+  // document is hidden nobody can see the Continue line, so only the flush runs: the fetch is
+  // nearly all the page's idle cost offline, and the probe on showing puts the line right.
+  var probing = false;
+
+  function reprobe() {
+    if (sittingRuns()) return;
+    // Sittings the host could not take before get another chance at each tick, hidden or not.
+    if (window.VMRKChamber && typeof window.VMRKChamber.flush === 'function') {
+      window.VMRKChamber.flush();
+    }
+    if (document.hidden || probing) return;
+    probing = true;
+    probe().then(function (reachable) {
+      probing = false;
+      var back = find('[data-back]');
+      // Touched only when the answer changes: most probes of a site that is down change nothing.
+      if (back && back.hidden === reachable) back.hidden = !reachable;
+    });
+  }
+
   function switchOffline() {
     var splash = find('[data-splash]');
     var chamber = chamberRoot();
     if (splash) splash.hidden = true;
     if (chamber) chamber.hidden = false;
     preselectLength();
-    setInterval(function () {
-      if (sittingRuns()) return;
-      // Sittings the host could not take before get another chance at each probe.
-      if (window.VMRKChamber && typeof window.VMRKChamber.flush === 'function') {
-        window.VMRKChamber.flush();
-      }
-      probe().then(function (reachable) {
-        var back = find('[data-back]');
-        // Touched only when the answer changes: most probes of a site that is down change nothing.
-        if (back && back.hidden === reachable) back.hidden = !reachable;
-      });
-    }, REPROBE_MS);
+    setInterval(reprobe, REPROBE_MS);
+    document.addEventListener('visibilitychange', function () {
+      if (!document.hidden) reprobe();
+    });
   }
 
   document.addEventListener('click', function (event) {

@@ -1,13 +1,14 @@
 // The built-in page inside the real program against the reference site at its real host name:
 // site up, the window ends on the site; site down, the page becomes the offline chamber, a
-// sitting run there reaches the host's queue file, and when the site returns, Continue leads
-// back to the site, whose chamber page takes the sitting over and credits it to the member.
+// sitting run there reaches the host's queue file, the page probes nothing while the window is
+// minimised, and when the site returns, Continue leads back to the site, whose chamber page
+// takes the sitting over and credits it to the member.
 // Runs inside scripts/sandbox (scripts/test does that); one program for the whole story.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { Desktop, buildFeatures, waitFor } from './support/desktop.mjs';
+import { Desktop, buildFeatures, sleep, waitFor } from './support/desktop.mjs';
 import { Driver } from './support/webdriver.mjs';
 import { addCookie, clickElement, flushChamber } from './support/page-actions.mjs';
 import { siteSkipReason, startTrustedSite } from './support/site.mjs';
@@ -131,13 +132,26 @@ describe('the built-in page in the real program, against the reference site', { 
     assert.deepEqual(Object.keys(record), Object.keys(record).sort(), 'members in byte order');
   });
 
-  test('when the site returns, Continue leads to the site, whose chamber takes the sitting over', async () => {
+  test('minimised, the page probes nothing; shown again, it finds the site back', async () => {
     assert.equal((await page()).backHidden, true, 'no Continue while the site is down');
+    const [windowId] = await desktop.windows('Quellora');
+    await desktop.xdotool('windowminimize', '--sync', windowId);
+    await waitFor('the page to be hidden', () => driver.execute('return document.hidden;'));
     await site.control.up();
-    const back = await waitFor('the Continue line', async () => {
-      const state = await page();
-      return state.backHidden === false && state;
-    }, { timeout: 30000, interval: 500 });
+    // Longer than one 20 s period of the page's re-probe: a probe would reach the site now.
+    const since = new Date().toISOString();
+    await sleep(21000);
+    const health = (await site.control.requests()).filter((r) => r.action === 'health' && r.at > since);
+    assert.deepEqual(health, []);
+    assert.equal((await page()).backHidden, true);
+
+    await desktop.xdotool('windowactivate', '--sync', windowId);
+    await waitFor('the Continue line', async () => !(await page()).backHidden, { timeout: 30000 });
+  });
+
+  test('when the site returns, Continue leads to the site, whose chamber takes the sitting over', async () => {
+    const back = await page();
+    assert.equal(back.backHidden, false);
     assert.equal(back.continueText, `${new URL(site.origin).hostname} is reachable again · Continue →`);
 
     // Nothing waits in the page's own outbox (the host keeps it), so Continue takes the go path.

@@ -206,6 +206,107 @@ test('re-probes every 20 s offer Continue while the site answers, never during a
   }
 });
 
+// The test browser's pages are always visible: this stands in for the window being minimised
+// or hidden to the tray (the real program is checked in tests/e2e/offline-chamber.test.mjs).
+const visibilitySwitch = () => {
+  let hidden = false;
+  Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(Document.prototype, 'visibilityState', {
+    configurable: true, get: () => (hidden ? 'hidden' : 'visible'),
+  });
+  window.setHidden = (value) => {
+    hidden = value;
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+};
+const setHidden = (page, value) => page.evaluate((v) => window.setHidden(v), value);
+
+test('hidden, the ticks fetch nothing but still offer a refused sitting; shown, one probe at once', async () => {
+  const { context, page, host } = await openPage(browser, undefined, {
+    host: { stash_offline_queue: () => { throw new Error('disk full'); } },
+    init: visibilitySwitch,
+  });
+  const probes = [];
+  let settled = 0;
+  page.on('request', (r) => { if (r.url().includes('action=health')) probes.push(r.url()); });
+  for (const end of ['requestfinished', 'requestfailed'])
+    page.on(end, (r) => { if (r.url().includes('action=health')) settled++; });
+  const offers = () => host.of('stash_offline_queue').length;
+  await site.control.down();
+  try {
+    await page.goto(live.url());
+    await settle(200);
+    // On the splash a change of visibility probes nothing beyond the start probe.
+    await setHidden(page, true);
+    await setHidden(page, false);
+    await switchOfflineNow(page); // ticks from now on at every 20 s
+    await page.click('[data-chamber-begin]');
+    await page.clock.runFor(61000);
+    await page.click('[data-chamber-end]');
+    await until(() => offers() === 1);
+    assert.equal(probes.length, 1);
+
+    await setHidden(page, true);
+    await site.control.up();
+    await page.clock.runFor(19000); // the tick at 80 s
+    await until(() => offers() === 2);
+    await page.clock.runFor(20000); // and at 100 s
+    await until(() => offers() === 3);
+    await settle(200);
+    assert.equal(probes.length, 1, 'no probe while hidden');
+    assert.equal(await page.isHidden('[data-back]'), true);
+
+    await setHidden(page, false);
+    await until(() => page.isVisible('[data-back]'));
+    assert.equal(probes.length, 2);
+    assert.equal(offers(), 4, 'showing runs the whole tick');
+
+    // Shown just before a tick while the site is slow: the tick starts no second probe.
+    await setHidden(page, true);
+    await site.control.slow(1000);
+    await page.clock.runFor(19500);
+    await setHidden(page, false);
+    await page.clock.runFor(500); // the tick at 120 s, while that probe waits
+    await settle(200);
+    assert.equal(probes.length, 3, 'one probe at a time');
+    await until(() => settled === 3);
+    await settle(200);
+    assert.equal(probes.length, 3);
+    assert.equal(await page.isVisible('[data-back]'), true);
+  } finally {
+    await site.control.slow(0);
+    await site.control.up();
+    await context.close();
+  }
+});
+
+test('shown during a sitting: no probe until a tick after its end', async () => {
+  const { context, page } = await openPage(browser, undefined, { init: visibilitySwitch });
+  const probes = [];
+  page.on('request', (r) => { if (r.url().includes('action=health')) probes.push(r.url()); });
+  await site.control.down();
+  try {
+    await page.goto(live.url());
+    await settle(200);
+    await switchOfflineNow(page);
+    await setHidden(page, true);
+    await site.control.up();
+    await page.click('[data-chamber-begin]');
+    await page.clock.runFor(30000);
+    await setHidden(page, false);
+    await settle(300);
+    assert.equal(probes.length, 1);
+    assert.equal(await page.isHidden('[data-back]'), true);
+    await page.click('[data-chamber-end]');
+    await page.clock.runFor(10000); // the tick at 40 s
+    await until(() => page.isVisible('[data-back]'));
+    assert.equal(probes.length, 2);
+  } finally {
+    await site.control.up();
+    await context.close();
+  }
+});
+
 test('Continue leads to go when nothing waits, and to the chamber when the host refused a sitting', async () => {
   for (const stash of ['accepts', 'refuses']) {
     const { context, page, host } = await openPage(browser, undefined, {

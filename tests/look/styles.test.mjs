@@ -239,9 +239,10 @@ test('sitting: the ring breathes, lengths are dimmed, nothing shifts while the t
     window.__shifts = 0;
     new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__shifts += e.value; }).observe({ type: 'layout-shift' });
   });
-  // The breathing transform does not move layout boxes; freeze it so the
-  // boxes compare exactly.
-  await page.addStyleTag({ content: '.chamber__ring { animation-play-state: paused !important; }' }).catch(() => {});
+  // The breathing transform does not move layout boxes, but it does scale the
+  // ring's bounding box; a paused animation can still be caught a frame apart,
+  // so take the transform away and compare the layout boxes alone.
+  await page.addStyleTag({ content: '.chamber__ring { animation: none !important; }' });
   const before = await boxes(page);
   const times = [];
   for (let i = 0; i < 12; i += 1) {

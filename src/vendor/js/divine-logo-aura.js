@@ -394,7 +394,9 @@
   // The halo and the emblem are plain markup and need nothing from here; the light joins
   // them once the page has painted, so starting WebGL (a driver to load, shaders to
   // compile) never holds back the first picture. Where paints cannot be observed, the
-  // engines start when the document has been parsed.
+  // engines start when the document has been parsed. The observer asks for buffered
+  // entries too: a timeline that hides its entries from getEntriesByType (a faked
+  // clock does) must not leave the light unstarted when the paint came first.
   function afterFirstPaint(start) {
     var observer;
     try {
@@ -408,7 +410,7 @@
         observer.disconnect();
         start();
       });
-      observer.observe({ type: "paint" });
+      observer.observe({ type: "paint", buffered: true });
     } catch (unobservable) {
       if (observer) observer.disconnect();
       start();

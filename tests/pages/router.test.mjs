@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  builtInSetup, launchBrowser, closedPort, silentServer, settle, until, startTestSite, openPage,
+  builtInSetup, launchBrowser, closedPort, silentServer, settle, until, startTestSite, openPage, revealOfflineChamber,
 } from './support/index.mjs';
 
 let browser;
@@ -27,11 +27,6 @@ async function freshPage() {
 
 const healthAnswered = (page) =>
   page.waitForResponse((r) => r.url().includes('action=health'));
-
-async function switchOfflineNow(page) {
-  await page.clock.runFor(600);
-  await settle(50);
-}
 
 test('go decides the site page; anything outside the safe set means /portal', async () => {
   const cases = [
@@ -140,7 +135,7 @@ test('offline: status at once, chamber at 600 ms, the go length preselected 50 m
       await settle(150);
       assert.equal(await page.textContent('[data-status]'), 'Offline: opening the Vozedu Rizezor…');
       assert.equal(await page.isVisible('[data-chamber-local]'), false);
-      await switchOfflineNow(page);
+      await revealOfflineChamber(page);
       assert.equal(await page.isVisible('[data-chamber-local]'), true);
       await page.clock.runFor(49);
       assert.equal(await page.getAttribute('[data-minutes="60"]', 'aria-checked'), 'true', `${go} at 649 ms`);
@@ -165,7 +160,7 @@ test('re-probes every 20 s offer Continue while the site answers, never during a
   try {
     await page.goto(live.url('?go=%2Fportal%3Fx%3D1'));
     await settle(200);
-    await switchOfflineNow(page);
+    await revealOfflineChamber(page);
     assert.equal(await page.isVisible('[data-chamber-local]'), true);
     assert.equal(await page.isHidden('[data-back]'), true);
     assert.equal(probes.length, 1);
@@ -239,7 +234,7 @@ test('hidden, the ticks fetch nothing but still offer a refused sitting; shown, 
     // On the splash a change of visibility probes nothing beyond the start probe.
     await setHidden(page, true);
     await setHidden(page, false);
-    await switchOfflineNow(page); // ticks from now on at every 20 s
+    await revealOfflineChamber(page); // ticks from now on at every 20 s
     await page.click('[data-chamber-begin]');
     await page.clock.runFor(61000);
     await page.click('[data-chamber-end]');
@@ -288,7 +283,7 @@ test('shown during a sitting: no probe until a tick after its end', async () => 
   try {
     await page.goto(live.url());
     await settle(200);
-    await switchOfflineNow(page);
+    await revealOfflineChamber(page);
     await setHidden(page, true);
     await site.control.up();
     await page.click('[data-chamber-begin]');
@@ -315,7 +310,7 @@ test('Continue leads to go when nothing waits, and to the chamber when the host 
     await site.control.down();
     await page.goto(live.url('?go=%2Fportal%3Fx%3D1'));
     await settle(200);
-    await switchOfflineNow(page);
+    await revealOfflineChamber(page);
     await page.click('[data-chamber-begin]');
     await page.clock.runFor(61000);
     await page.click('[data-chamber-end]');
@@ -342,7 +337,7 @@ test('a sitting the host refused is offered again at each probe until it keeps i
   try {
     await page.goto(live.url());
     await settle(200);
-    await switchOfflineNow(page);
+    await revealOfflineChamber(page);
     const offers = () => host.of('stash_offline_queue').length;
     // Probes with nothing kept yet ask the host nothing.
     await page.clock.runFor(40000);

@@ -4,7 +4,7 @@
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  builtInSetup, launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until,
+  builtInSetup, launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until, revealOfflineChamber,
 } from '../../pages/support/index.mjs';
 
 export { launchBrowser, newContext, closedPort, silentServer, pausedClock, settle, until };
@@ -73,9 +73,8 @@ export async function openChamber(context, pagesServer) {
   const page = await context.newPage();
   await pausedClock(page);
   await page.goto(pagesServer.url('index.html'));
-  await until(async () => (await page.textContent('[data-status]')).startsWith('Offline'));
-  await page.clock.runFor(600);
-  await until(() => page.evaluate(() => !document.querySelector('[data-chamber-local]').hidden && !!window.VMRKChamber));
+  await revealOfflineChamber(page);
+  await until(() => page.evaluate(() => !!window.VMRKChamber));
   await settle(100);
   return page;
 }

@@ -7,5 +7,5 @@ export { builtInSetup, settle, until } from './built-in.mjs';
 export { T0, pausedClock } from './clock.mjs';
 export { startTestSite } from './site.mjs';
 export { recordAudio, audioLog } from './audio-probe.mjs';
-export { openPage, openOfflineChamber } from './page.mjs';
+export { openPage, openOfflineChamber, revealOfflineChamber } from './page.mjs';
 export { putRows, countRows, storedKeys } from './sittings-store.mjs';

@@ -48,11 +48,28 @@ export class Desktop extends PrivateDesktop {
     this.display = x.display;
     this.env.DISPLAY = this.display;
     await this.startBus();
-    const wm = spawn('openbox', ['--sm-disable'], { stdio: 'ignore', env: this.env });
-    this.children.push(wm);
-    await waitFor('the window manager', async () =>
-      (await this.exec('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'),
-    { timeout: 60000 });
+    await this.startWindowManager();
+  }
+
+  // Openbox, once more if it has not taken the screen in 20 s (seen once on a loaded
+  // machine); what it said goes into the error when it never does.
+  async startWindowManager(attempts = 3) {
+    for (let attempt = 1; ; attempt += 1) {
+      const wm = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'ignore', 'pipe'], env: this.env });
+      let said = '';
+      wm.stderr.on('data', (chunk) => { said += chunk; });
+      this.children.push(wm);
+      try {
+        await waitFor('the window manager', async () =>
+          (await this.exec('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).includes('window id'),
+        { timeout: 20000 });
+        return;
+      } catch (e) {
+        const ended = wm.exitCode ?? wm.signalCode;
+        wm.kill('SIGKILL');
+        if (attempt >= attempts) throw new Error(`${e.message}; openbox ${ended === null ? 'ran' : `ended (${ended})`}, saying: ${said.trim() || 'nothing'}`);
+      }
+    }
   }
 
   xdotool(...args) {

@@ -3,7 +3,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  builtInSetup, launchBrowser, closedPort, settle, until, recordAudio, audioLog, openPage, openOfflineChamber, storedKeys,
+  builtInSetup, launchBrowser, closedPort, settle, until, recordAudio, audioLog, openPage, openOfflineChamber,
+  revealOfflineChamber, storedKeys,
 } from './support/index.mjs';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -263,8 +264,7 @@ test('missing sounds and missing audio support: the timer and the record still w
       prepare: c.route && ((context) => context.route('**/vendor/audio/**', (route) => route.fulfill({ status: 404, body: '' }))),
       init: c.init ? [c.init] : [],
     });
-    await settle(150);
-    await page.clock.runFor(2000);
+    await revealOfflineChamber(page, 2000);
     await until(() => text(page, '[data-chamber-audio]'));
     assert.equal(await text(page, '[data-chamber-audio]'), c.audio, c.name);
     await page.click('[data-chamber-drone]');

@@ -105,8 +105,8 @@ test('a site that never answers is given up at 5000 ms, then the chamber shows 6
     await settle(100);
     assert.equal(await page.textContent('[data-status]'), 'Opening the sanctuary…');
     await page.clock.runFor(1);
-    await settle(100);
-    assert.equal(await page.textContent('[data-status]'), 'Offline: opening the Vozedu Rizezor…');
+    // The aborted fetch fails in real time; the 600 ms step is set when it has.
+    await until(async () => (await page.textContent('[data-status]')) === 'Offline: opening the Vozedu Rizezor…');
     await page.clock.runFor(599);
     assert.equal(await page.isVisible('[data-chamber-local]'), false);
     await page.clock.runFor(1);

@@ -159,7 +159,6 @@ test('re-probes every 20 s offer Continue while the site answers, never during a
   await site.control.down();
   try {
     await page.goto(live.url('?go=%2Fportal%3Fx%3D1'));
-    await settle(200);
     await revealOfflineChamber(page);
     assert.equal(await page.isVisible('[data-chamber-local]'), true);
     assert.equal(await page.isHidden('[data-back]'), true);
@@ -282,7 +281,6 @@ test('shown during a sitting: no probe until a tick after its end', async () => 
   await site.control.down();
   try {
     await page.goto(live.url());
-    await settle(200);
     await revealOfflineChamber(page);
     await setHidden(page, true);
     await site.control.up();
@@ -309,7 +307,6 @@ test('Continue leads to go when nothing waits, and to the chamber when the host 
     });
     await site.control.down();
     await page.goto(live.url('?go=%2Fportal%3Fx%3D1'));
-    await settle(200);
     await revealOfflineChamber(page);
     await page.click('[data-chamber-begin]');
     await page.clock.runFor(61000);
@@ -336,7 +333,6 @@ test('a sitting the host refused is offered again at each probe until it keeps i
   await site.control.down();
   try {
     await page.goto(live.url());
-    await settle(200);
     await revealOfflineChamber(page);
     const offers = () => host.of('stash_offline_queue').length;
     // Probes with nothing kept yet ask the host nothing.

@@ -26,6 +26,8 @@ after(async () => {
 });
 
 const viewport = { width: 1000, height: 700 };
+// Tall enough for the chamber's full look; shorter windows are tests/look/fit.test.mjs.
+const tall = { width: 1200, height: 900 };
 
 test('splash and emblem figure', async () => {
   const context = await newContext(browser, { viewport });
@@ -83,7 +85,7 @@ test('splash and emblem figure', async () => {
 });
 
 test('chamber colours, boxes and buttons', async () => {
-  const context = await newContext(browser, { viewport });
+  const context = await newContext(browser, { viewport: tall });
   const page = await openChamber(context, dead);
   const vars = await computed(page, '.chamber', [
     '--ch-onyx', '--ch-surface', '--ch-raised', '--ch-ink', '--ch-muted', '--ch-gold', '--ch-gold-strong', '--ch-amber', '--ch-glow',
@@ -99,13 +101,15 @@ test('chamber colours, boxes and buttons', async () => {
 
   const expect = {
     '.chamber': {
-      'background-color': 'rgb(11, 11, 21)', color: 'rgb(252, 251, 247)', 'min-height': '490px', 'padding-top': '28px', 'color-scheme': 'dark',
+      'background-color': 'rgb(11, 11, 21)', color: 'rgb(252, 251, 247)', 'min-height': '630px', 'padding-top': '28px', 'color-scheme': 'dark',
       'background-image': 'radial-gradient(760px 520px at 50% 18%, rgba(217, 119, 6, 0.16), rgba(0, 0, 0, 0) 65%), none',
     },
-    '.chamber__wrap': { 'max-width': '760px', width: '760px', 'padding-top': '50px', 'padding-bottom': '56px' },
-    '.chamber__greet': { color: 'rgb(252, 211, 77)', 'font-weight': '600', 'letter-spacing': '0.64px', 'text-align': 'center' },
-    '.chamber__title': { 'font-weight': '500', 'font-size': '48px', 'line-height': '52.8px', 'font-family': '"Cormorant Garamond", Georgia, serif' },
-    '.chamber__lead': { 'max-width': '544px', color: 'rgb(217, 207, 194)', 'line-height': '25.6px' },
+    '.chamber__wrap': { 'max-width': '760px', width: '760px', 'padding-top': '56px', 'padding-bottom': '56px' },
+    '.chamber__greet': {
+      color: 'rgb(252, 211, 77)', 'font-weight': '600', 'letter-spacing': '0.64px', 'text-align': 'center', 'margin-top': '16px', 'margin-bottom': '16px',
+    },
+    '.chamber__title': { 'margin-top': '32.16px', 'margin-bottom': '32.16px', 'font-weight': '500', 'font-size': '48px', 'line-height': '52.8px', 'font-family': '"Cormorant Garamond", Georgia, serif' },
+    '.chamber__lead': { 'max-width': '544px', 'margin-top': '16px', 'margin-bottom': '16px', color: 'rgb(217, 207, 194)', 'line-height': '25.6px' },
     '.chamber__sit': { 'margin-top': '36px', 'text-align': 'center' },
     '.chamber__ring': { width: '320px' },
     '.chamber__ring svg': { width: '320px', height: '320px', transform: 'matrix(0, -1, 1, 0, 0, 0)' },
@@ -119,7 +123,7 @@ test('chamber colours, boxes and buttons', async () => {
       position: 'absolute', width: '320px', height: '320px', 'font-weight': '500', 'font-size': '67.2px', 'line-height': '67.2px',
       'font-variant-numeric': 'tabular-nums', color: 'rgb(252, 251, 247)', 'font-family': '"Cormorant Garamond", Georgia, serif',
     },
-    '.chamber__phase': { 'margin-top': '12.8px', 'min-height': '25.6px', color: 'rgb(252, 211, 77)' },
+    '.chamber__phase': { 'margin-top': '12.8px', 'margin-left': '0px', width: '320px', 'min-height': '25.6px', color: 'rgb(252, 211, 77)' },
     '.chamber__lengths': { display: 'flex', 'flex-wrap': 'wrap', 'justify-content': 'center', gap: '8px', 'margin-top': '19.2px' },
     '.chamber__len[data-minutes="15"]': {
       'min-height': '44px', 'min-width': '76px', 'padding-left': '14px', 'border-top-width': '1px',
@@ -185,7 +189,7 @@ test('chamber colours, boxes and buttons', async () => {
 });
 
 test('kept sittings: item grid and status colours', async () => {
-  const context = await newContext(browser, { viewport });
+  const context = await newContext(browser, { viewport: tall });
   const page = await openChamber(context, dead);
   await page.evaluate(() => {
     const list = document.querySelector('[data-chamber-list]');
@@ -216,7 +220,7 @@ async function boxes(page) {
 }
 
 test('sitting: the ring breathes, lengths are dimmed, nothing shifts while the time counts down', async () => {
-  const context = await newContext(browser, { viewport });
+  const context = await newContext(browser, { viewport: tall });
   const page = await openChamber(context, dead);
   await page.click('[data-chamber-begin]');
   await until(() => page.evaluate(() => document.querySelector('.chamber').classList.contains('is-sitting')));
@@ -257,7 +261,7 @@ test('sitting: the ring breathes, lengths are dimmed, nothing shifts while the t
 });
 
 test('reduced motion: no breathing, no easing of the arc, and the time still counts', async () => {
-  const context = await newContext(browser, { viewport, reducedMotion: 'reduce' });
+  const context = await newContext(browser, { viewport: tall, reducedMotion: 'reduce' });
   const page = await openChamber(context, dead);
   assert.equal((await computed(page, '.chamber__arc', ['transition-duration']))['transition-duration'], '0s');
   await page.click('[data-chamber-begin]');

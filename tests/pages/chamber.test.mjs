@@ -187,6 +187,59 @@ test('coming back after the planned end completes the sitting at once with its f
   await context.close();
 });
 
+// A completion cut short (a quit, a restart, a crashed page) at any of its steps is finished
+// by the next page: the sitting is kept once, with the moment of End, and the run record goes
+// only once the sitting is stored.
+test('a completion interrupted at any step is finished by the next page, once', async () => {
+  const cases = [
+    {
+      name: 'the outbox write never lands',
+      cut: () => {
+        IDBObjectStore.prototype.put = function () { return {}; };
+        Object.defineProperty(IDBTransaction.prototype, 'oncomplete', { set() {}, configurable: true });
+      },
+    },
+    {
+      name: 'the outbox write lands, the page never hears of it',
+      cut: () => Object.defineProperty(IDBTransaction.prototype, 'oncomplete', { set() {}, configurable: true }),
+    },
+    {
+      name: 'the run record is never removed',
+      cut: () => {
+        const remove = Storage.prototype.removeItem;
+        Storage.prototype.removeItem = function (key) {
+          if (key !== 'vmrk-chamber-run') remove.call(this, key);
+        };
+      },
+    },
+    { name: 'the hand-over never answers', cut: () => {}, stash: () => new Promise(() => {}) },
+  ];
+  for (const c of cases) {
+    const { context, page, host } = await openChamber({ host: c.stash ? { stash_offline_queue: c.stash } : {} });
+    await page.click('[data-minutes="15"]');
+    const begun = await now(page);
+    await page.click('[data-chamber-begin]');
+    await page.clock.runFor(61000);
+    const run = JSON.parse(await page.evaluate(() => localStorage.getItem('vmrk-chamber-run')));
+    await page.evaluate(c.cut);
+    await page.click('[data-chamber-end]');
+    await settle(300);
+    host.answer('stash_offline_queue', (args) => args.sessions.length);
+    await page.reload();
+    await until(() => page.evaluate(() => !!window.VMRKChamber));
+    const rows = await until(async () => {
+      const kept = await page.evaluate(() => window.VMRKChamber._outbox());
+      return kept.length && kept.every((r) => r.sync_status === 'handed') && kept;
+    }).catch(async () => page.evaluate(() => window.VMRKChamber._outbox()));
+    assert.deepEqual(rows.map((r) => [r.client_session_uuid, r.duration_minutes, r.completed_at]),
+      [[run.uuid, 1, iso(begun + 61000)]], c.name);
+    assert.equal(await page.evaluate(() => localStorage.getItem('vmrk-chamber-run')), null, c.name);
+    const offered = host.of('stash_offline_queue').at(-1).args.sessions;
+    assert.deepEqual(offered.map((r) => r.client_session_uuid), [run.uuid]);
+    await context.close();
+  }
+});
+
 test('an early end before the bell sound is ready means no bell at all', async () => {
   let release;
   const held = new Promise((resolve) => { release = resolve; });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import {
   builtInSetup, launchBrowser, newContext, closedPort, settle, until, pausedClock, T0, startTestSite, openPage,
-  openOfflineChamber, putRows, countRows,
+  openOfflineChamber, putRows, countRows, storedKeys,
 } from './support/index.mjs';
 
 let browser;
@@ -342,4 +342,114 @@ test('without IndexedDB the outbox lives in localStorage; without both, the host
   await settle(300);
   assert.equal(opened.host.of('ack_offline_queue').length, 0);
   await opened.context.close();
+});
+
+// Rows that went to localStorage while IndexedDB failed are seen, moved into IndexedDB and
+// sent on once it works again, on the site's chamber (taken over from the host, which then
+// dropped them) and on the built-in page (a hand-over the host refused).
+test('rows kept in localStorage while IndexedDB failed are never lost once it works again', async () => {
+  const failures = [
+    {
+      name: 'no IndexedDB on one visit, IndexedDB on the next',
+      init: () => {
+        if (localStorage.getItem('test-indexeddb') !== 'back') Object.defineProperty(window, 'indexedDB', { value: undefined });
+      },
+      heal: async (page) => {
+        await page.evaluate(() => localStorage.setItem('test-indexeddb', 'back'));
+        await page.reload();
+      },
+    },
+    {
+      name: 'IndexedDB failing, then working in the same page',
+      init: () => {
+        window.__indexedDbFails = true;
+        const transaction = IDBDatabase.prototype.transaction;
+        IDBDatabase.prototype.transaction = function (...args) {
+          if (window.__indexedDbFails) throw new DOMException('failing', 'UnknownError');
+          return transaction.apply(this, args);
+        };
+      },
+      heal: (page) => page.evaluate(() => { window.__indexedDbFails = false; }),
+    },
+  ];
+  const fallback = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('vmrk-chamber-outbox')));
+  const flushed = (page) => page.evaluate(() => window.VMRKChamber.flush());
+
+  for (const failure of failures) {
+    // The site's chamber: the take-over is acknowledged from localStorage.
+    await site.control.reset();
+    const record = sitting();
+    const opened = await openSiteChamber({ member: 'Mira', take: [record], init: failure.init });
+    const { page } = opened;
+    await until(() => opened.host.of('ack_offline_queue').length);
+    assert.deepEqual(opened.host.of('ack_offline_queue')[0].args.ids, [record.client_session_uuid], failure.name);
+    assert.equal((await fallback(page))[0].client_session_uuid, record.client_session_uuid);
+    opened.host.answer('take_offline_queue', () => []);  // the host has dropped it
+    await failure.heal(page);
+    await until(() => page.evaluate(() => !!window.VMRKChamber));
+    await flushed(page);
+    await until(async () => (await uploads()).length);
+    await until(async () => (await outbox(page)).every((r) => r.sync_status === 'synced'));
+    assert.deepEqual((await uploads())[0].body.sessions.map((s) => s.client_session_uuid), [record.client_session_uuid]);
+    assert.deepEqual(await storedKeys(page, 'outbox'), [record.client_session_uuid], `${failure.name}: moved`);
+    assert.equal(await fallback(page), null);
+    await opened.context.close();
+
+    // The built-in page: a sitting whose hand-over failed waits in localStorage.
+    const setup = await builtInSetup(`https://127.0.0.1:${await closedPort()}`);
+    const builtIn = await openOfflineChamber(browser, setup, {
+      host: { stash_offline_queue: () => { throw new Error('no app data folder'); } },
+      init: failure.init,
+    });
+    await builtIn.page.click('[data-chamber-begin]');
+    await builtIn.page.clock.runFor(61000);
+    await builtIn.page.click('[data-chamber-end]');
+    await until(() => builtIn.host.of('stash_offline_queue').length);
+    const [kept] = await until(() => fallback(builtIn.page));
+    assert.equal(kept.sync_status, 'pending_upload');
+    builtIn.host.answer('stash_offline_queue', (args) => args.sessions.length);
+    await failure.heal(builtIn.page);
+    await until(() => builtIn.page.evaluate(() => !!window.VMRKChamber));
+    await flushed(builtIn.page);
+    await until(async () => (await builtIn.page.evaluate(() => window.VMRKChamber._outbox()))[0]?.sync_status === 'handed');
+    const offered = builtIn.host.of('stash_offline_queue').at(-1).args.sessions;
+    assert.deepEqual(offered.map((r) => r.client_session_uuid), [kept.client_session_uuid], failure.name);
+    assert.deepEqual(await storedKeys(builtIn.page, 'outbox'), [kept.client_session_uuid]);
+    assert.equal(await fallback(builtIn.page), null);
+    await until(async () => (await builtIn.page.textContent('[data-chamber-list] .chamber__item-s')) === 'Kept by the app ✓');
+    await builtIn.context.close();
+    await setup.close();
+  }
+});
+
+// Each waiting sitting is offered to the host again at every flush, all of them in one stash.
+test('the built-in page offers every waiting sitting again in one stash', async () => {
+  const setup = await builtInSetup(`https://127.0.0.1:${await closedPort()}`);
+  const waiting = [sitting(), sitting(), sitting()];
+  let refuse = true;
+  const { context, page, host } = await openOfflineChamber(browser, setup, {
+    host: {
+      stash_offline_queue: (args) => {
+        if (refuse) throw new Error('the queue file is busy in another copy of the program');
+        return args.sessions.length;
+      },
+    },
+  });
+  await putRows(page, 'outbox', waiting);
+  await page.reload();
+  await until(() => page.evaluate(() => !!window.VMRKChamber));
+  await page.evaluate(() => window.VMRKChamber.flush());
+  await page.evaluate(() => window.VMRKChamber.flush());
+  const offers = host.of('stash_offline_queue');
+  assert.ok(offers.length >= 2);
+  for (const offer of offers) {
+    assert.deepEqual(offer.args.sessions.map((r) => r.client_session_uuid).sort(),
+      waiting.map((r) => r.client_session_uuid).sort());
+  }
+  refuse = false;
+  await page.evaluate(() => window.VMRKChamber.flush());
+  const rows = await page.evaluate(() => window.VMRKChamber._outbox());
+  assert.deepEqual(rows.map((r) => r.sync_status), ['handed', 'handed', 'handed']);
+  await context.close();
+  await setup.close();
 });

@@ -266,16 +266,72 @@
   }
 
   function fallbackDelete(ids) {
-    fallbackRows = fallbackLoad().filter(function (row) { return ids.indexOf(row.client_session_uuid) < 0; });
+    var rows = fallbackLoad();
+    var kept = rows.filter(function (row) { return ids.indexOf(row.client_session_uuid) < 0; });
+    if (kept.length === rows.length) return;
+    fallbackRows = kept;
     fallbackSave();
   }
 
+  // Of two rows of one sitting, the one to keep: a row that has left "pending_upload" is further
+  // along than one still waiting, and of two that left it the later one wins; otherwise the
+  // first.
+  function furtherAlong(first, second) {
+    var firstWaits = first.sync_status === PENDING;
+    var secondWaits = second.sync_status === PENDING;
+    if (firstWaits !== secondWaits) return firstWaits ? second : first;
+    if (!firstWaits && String(second.synced_at || '') > String(first.synced_at || '')) return second;
+    return first;
+  }
+
+  // Rows kept in localStorage while IndexedDB failed move into IndexedDB once it works again,
+  // so that every later read, count, hand-over and upload sees them. Only the rows moved leave
+  // localStorage, once the move has completed.
+  function moveFallbackRows() {
+    var moving = fallbackLoad().slice();
+    if (!moving.length) return Promise.resolve();
+    return transact('outbox', 'readwrite', function (store) {
+      moving.forEach(function (row) {
+        var request = store.get(row.client_session_uuid);
+        request.onsuccess = function () {
+          var held = isRecord(request.result) ? request.result : null;
+          if (!held || furtherAlong(held, row) === row) store.put(row);
+        };
+      });
+    }).then(function () {
+      fallbackRows = fallbackLoad().filter(function (row) { return moving.indexOf(row) < 0; });
+      if (fallbackRows.length) fallbackSave();
+      else storageRemove(OUTBOX_KEY);
+    });
+  }
+
+  // Both stores, one row per sitting: a row that could not move yet is still seen.
+  function mergedRows(rows) {
+    var extra = fallbackLoad();
+    if (!extra.length) return rows;
+    var merged = rows.slice();
+    var at = {};
+    merged.forEach(function (row, i) { at[row.client_session_uuid] = i; });
+    extra.forEach(function (row) {
+      var i = at[row.client_session_uuid];
+      if (i === undefined) {
+        at[row.client_session_uuid] = merged.length;
+        merged.push(JSON.parse(JSON.stringify(row)));
+      } else if (furtherAlong(merged[i], row) === row) {
+        merged[i] = JSON.parse(JSON.stringify(row));
+      }
+    });
+    return merged;
+  }
+
   function outboxAll() {
-    return transact('outbox', 'readonly', function (store, done) {
-      var request = store.getAll();
-      request.onsuccess = function () { done(request.result); };
+    return moveFallbackRows().then(null, noop).then(function () {
+      return transact('outbox', 'readonly', function (store, done) {
+        var request = store.getAll();
+        request.onsuccess = function () { done(request.result); };
+      });
     }).then(function (rows) {
-      return (rows || []).filter(isRecord);
+      return mergedRows((rows || []).filter(isRecord));
     }, function () {
       return fallbackLoad().slice();
     });
@@ -300,9 +356,10 @@
 
   function outboxDelete(ids) {
     if (!ids.length) return Promise.resolve();
+    // A copy left in localStorage goes too, or it would come back at the next read.
     return transact('outbox', 'readwrite', function (store) {
       ids.forEach(function (id) { store.delete(id); });
-    }).then(noop, function () {
+    }).then(null, noop).then(function () {
       fallbackDelete(ids);
     });
   }
@@ -633,16 +690,29 @@
     if (run) complete(true);
   }
 
+  // The run record goes only once the sitting it stands for is kept (or was too short to
+  // keep), and only if no newer sitting has taken its place.
+  function forgetRun(uuid) {
+    var stored = parseJson(storageGet(RUN_KEY));
+    if (!isRecord(stored) || stored.uuid === uuid) storageRemove(RUN_KEY);
+  }
+
   function complete(early) {
     var finished = run;
     if (!finished) return;
     run = null;
-    storageRemove(RUN_KEY);
     stopTick();
     forgetGesture();
     var now = Date.now();
-    var endMoment = early ? now : finished.endAt;
-    var minutes = early ? Math.floor((now - Date.parse(finished.startedAt)) / 60000) : finished.minutes;
+    // A sitting ended early keeps the moment of End in its run record until it is stored, so
+    // that a completion cut short (quit, restart, a crashed page) is finished the same way by
+    // the next page.
+    if (early && typeof finished.endedAt !== 'number') {
+      finished = Object.assign({}, finished, { endedAt: now });
+      storageSet(RUN_KEY, JSON.stringify(finished));
+    }
+    var endMoment = early ? finished.endedAt : finished.endAt;
+    var minutes = early ? Math.floor((endMoment - Date.parse(finished.startedAt)) / 60000) : finished.minutes;
     stopDrone();
     if (early) cancelBell();
     shield(false);
@@ -651,13 +721,17 @@
     setPhase(TEXT.choose);
     drawTime();
     if (!(minutes >= 1)) {
+      forgetRun(finished.uuid);
       setPhase(TEXT.tooShort);
       return;
     }
     setPhase('Sitting complete · ' + minutes + ' minutes. Velmoa 🙏');
     var kept = !(MODE === 'nolog' && !member);
     root.dispatchEvent(new CustomEvent('vmrk:chamber-done', { bubbles: true, detail: { minutes: minutes, kept: kept } }));
-    if (!kept) return;
+    if (!kept) {
+      forgetRun(finished.uuid);
+      return;
+    }
     var record = {
       client_session_uuid: finished.uuid,
       user_id: memberConfirmed && member ? member.id : null,
@@ -668,7 +742,10 @@
       client: host ? 'desktop' : 'web',
       kept_at: iso(now)
     };
-    outboxPut([record]).then(drawList).then(flush).then(null, noop);
+    // A completion repeated after an interruption has the same key and replaces its own row.
+    outboxPut([record]).then(function (durable) {
+      if (durable) forgetRun(finished.uuid);
+    }).then(drawList).then(flush).then(null, noop);
   }
 
   var gestureHandler = null;
@@ -686,8 +763,9 @@
     run = stored;
     selected = stored.minutes;
     markLengths();
-    if (Date.now() >= run.endAt) {
-      complete(false);
+    var endedEarly = typeof run.endedAt === 'number';
+    if (endedEarly || Date.now() >= run.endAt) {
+      complete(endedEarly);
       return;
     }
     showSitting();
@@ -812,20 +890,25 @@
 
   // ---- host hand-over and take-over ----------------------------------------
 
-  function handOver(record) {
-    return invoke('stash_offline_queue', { sessions: [record] }).then(function () {
-      var handed = Object.assign({}, record, { sync_status: 'handed', synced_at: iso(Date.now()) });
-      return outboxPut([handed]).then(prune).then(drawList);
+  // Offers sittings to the host in one stash; those it keeps are marked handed here.
+  function handOver(records) {
+    return invoke('stash_offline_queue', { sessions: records }).then(function () {
+      var now = iso(Date.now());
+      var handed = records.map(function (record) {
+        return Object.assign({}, record, { sync_status: 'handed', synced_at: now });
+      });
+      return outboxPut(handed).then(prune).then(drawList);
     }, noop);
   }
 
-  // Every sitting still waiting here is offered to the host again, one after another, each
-  // time the built-in page flushes: a hand-over that failed (a full queue, a read-only data
-  // folder) is retried until the host keeps the sitting, which the site's chamber alone can
-  // read. The host ignores a sitting it already holds. The built-in page is the only writer of
-  // its outbox: once a read found nothing waiting and the page has written nothing since, the
-  // next flushes (one at every probe of the site) skip the read, which would wake the engine's
-  // storage for nothing.
+  // Every sitting still waiting here is offered to the host again, all in one stash, each time
+  // the built-in page flushes: a hand-over that failed (a full queue, a read-only data folder,
+  // the queue file busy in another copy of the program) is retried until the host keeps the
+  // sitting, which the site's chamber alone can read. The host ignores a sitting it already
+  // holds. The built-in page is the only writer of its outbox: once a read found nothing
+  // waiting and the page has written nothing since, the next flushes (one at every probe of the
+  // site) skip the read, which would wake the engine's storage for nothing.
+  var HOST_QUEUE_LIMIT = 500;
   var handing = null;
   var nothingWaits = false;
 
@@ -836,9 +919,8 @@
     handing = outboxAll().then(function (rows) {
       var waiting = rows.filter(function (r) { return isRecord(r) && r.sync_status === PENDING; });
       nothingWaits = waiting.length === 0 && writes === outboxWrites;
-      return waiting.reduce(function (chain, record) {
-        return chain.then(function () { return handOver(record); });
-      }, Promise.resolve());
+      // The host never holds more than its queue limit; the rest go at a later flush.
+      return waiting.length ? handOver(waiting.slice(0, HOST_QUEUE_LIMIT)) : undefined;
     }).then(null, noop).then(function () { handing = null; });
     return handing;
   }

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "command_args.hpp"
 #include "command_names.hpp"
@@ -85,40 +87,20 @@ shell::Result<LoopbackListener> open_loopback_listener() {
   return LoopbackListener{std::move(socket), ntohs(address.sin_port)};
 }
 
-int poll_timeout_ms(Clock::duration left) {
-  const auto capped = std::clamp<Clock::duration>(left, 0ms, kIdlePause);
+// How long one pass of the listener may wait: at most the idle pause, so that retirement,
+// expiry and stopping are noticed promptly, and never past `until`.
+int poll_timeout_ms(Clock::time_point until) {
+  const auto capped = std::clamp<Clock::duration>(until - Clock::now(), 0ms, kIdlePause);
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(capped).count());
 }
 
-// One read of at most 2048 bytes, given up after five seconds (then it counts as nothing).
-// The wait is cut into short slices so that quitting the program is not held up by a client
-// that sends nothing.
-std::string read_request(int connection, const std::stop_token& stop) {
-  const timeval timeout{.tv_sec = 5, .tv_usec = 0};
-  (void)::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  (void)::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-
-  const auto give_up = Clock::now() + kReadTimeout;
-  pollfd ready{.fd = connection, .events = POLLIN, .revents = 0};
-  while (true) {
-    if (stop.stop_requested()) return {};
-    const auto left = give_up - Clock::now();
-    if (left <= Clock::duration::zero()) return {};
-    const int polled = ::poll(&ready, 1, poll_timeout_ms(left));
-    if (polled > 0) break;
-    if (polled < 0 && errno != EINTR) return {};
-  }
-  std::array<char, kReadLimit> buffer{};
-  const ssize_t got = ::recv(connection, buffer.data(), buffer.size(), 0);
-  return got > 0 ? std::string(buffer.data(), static_cast<std::size_t>(got)) : std::string();
-}
-
-// Writes the whole answer; a failure (the client went away) is ignored and never raises
-// SIGPIPE.
+// Writes the whole answer; a failure (the client went away, or its buffer is full) is ignored
+// and never raises SIGPIPE. The answers are far smaller than a fresh connection's send buffer.
 void send_answer(int connection, const std::string& answer) {
   std::size_t sent = 0;
   while (sent < answer.size()) {
-    const ssize_t n = ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n =
+        ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     sent += static_cast<std::size_t>(n);
@@ -136,35 +118,123 @@ void complete_in_main_window(shell::Application& app, const std::string& address
   (void)window->navigate(address);
 }
 
+// A connection accepted but not yet answered, and when it is given up if it sends nothing.
+struct Waiting {
+  UniqueFd connection;
+  Clock::time_point give_up;
+};
+
+// The connections of one attempt, served side by side: a client that connects and sends
+// nothing, or sends slowly, waits on its own and never holds up the browser's return. At most
+// kMostWaiting are kept; when more arrive the oldest is answered first, so local clients that
+// flood the port cannot use up the program's descriptors either.
+class Connections {
+ public:
+  // Takes every connection the listening socket has waiting. False when the system refuses
+  // one for a reason other than "none left" (out of descriptors, say).
+  bool accept_all(int listener) {
+    while (true) {
+      UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!connection)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED;
+      if (waiting_.size() == kMostWaiting) {
+        send_answer(waiting_.front().connection.get(), not_found_answer());
+        waiting_.pop_front();
+      }
+      waiting_.push_back({std::move(connection), Clock::now() + kReadTimeout});
+    }
+  }
+
+  // Waits until a connection has something to read, the listening socket has a newcomer, the
+  // first silent client's time is up, or `until`, whichever comes first. True when the
+  // listening socket is ready.
+  bool wait(int listener, Clock::time_point until) {
+    ready_.assign(1, pollfd{.fd = listener, .events = POLLIN, .revents = 0});
+    for (const Waiting& w : waiting_) {
+      ready_.push_back(pollfd{.fd = w.connection.get(), .events = POLLIN, .revents = 0});
+      until = std::min(until, w.give_up);
+    }
+    if (::poll(ready_.data(), ready_.size(), poll_timeout_ms(until)) <= 0) {
+      for (pollfd& p : ready_) p.revents = 0;
+      return false;
+    }
+    return (ready_[0].revents & POLLIN) != 0;
+  }
+
+  // Reads once from every connection that has something (or whose time is up: that counts as
+  // nothing) and hands the request to `serve`, which answers it and says whether the attempt
+  // is complete. Each served connection is closed. True once a request completed the attempt.
+  template <typename Serve>
+  bool serve_ready(Serve&& serve) {
+    const auto now = Clock::now();
+    std::size_t index = 0;
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++index) {
+      const bool readable = index + 1 < ready_.size() && ready_[index + 1].revents != 0;
+      if (!readable && now < it->give_up) {
+        ++it;
+        continue;
+      }
+      const std::string request = readable ? read_once(it->connection.get()) : std::string();
+      const bool completed = serve(it->connection.get(), request);
+      it = waiting_.erase(it);
+      if (completed) return true;
+    }
+    return false;
+  }
+
+  // Answers every connection still waiting with "not found", when the attempt ends.
+  void turn_away() {
+    for (const Waiting& w : waiting_) send_answer(w.connection.get(), not_found_answer());
+    waiting_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMostWaiting = 32;
+
+  // One read of at most 2048 bytes; nothing when it fails.
+  static std::string read_once(int connection) {
+    std::array<char, kReadLimit> buffer{};
+    ssize_t got = 0;
+    do got = ::recv(connection, buffer.data(), buffer.size(), 0);
+    while (got < 0 && errno == EINTR);
+    return got > 0 ? std::string(buffer.data(), static_cast<std::size_t>(got)) : std::string();
+  }
+
+  std::deque<Waiting> waiting_;
+  std::vector<pollfd> ready_;
+};
+
 // The listener thread: serves connections until the attempt completes, expires, is retired by
 // a newer begin, or the program stops. The socket closes and the secrets are wiped on return.
 void listen_for_return(shell::Application& app, const SignIn& sign_in, Attempt attempt,
                        const std::stop_token& stop) {
   const auto deadline = Clock::now() + sign_in.lifetime();
-  pollfd waiting{.fd = attempt.socket.get(), .events = POLLIN, .revents = 0};
-  while (!stop.stop_requested() && Clock::now() < deadline &&
-         sign_in.is_current(attempt.generation)) {
-    if (::poll(&waiting, 1, poll_timeout_ms(deadline - Clock::now())) <= 0) continue;
-    const UniqueFd connection(::accept4(attempt.socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!connection) {
-      // Nothing to take after all, or the system refuses (out of descriptors): pause as when
-      // idle rather than spin.
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-        std::this_thread::sleep_for(kIdlePause);
-      continue;
-    }
-    const std::string request = read_request(connection.get(), stop);
-    if (stop.stop_requested()) return;
+  const int listener = attempt.socket.get();
+  // Answers one request; true when it was the right return, which completes the attempt.
+  const auto serve = [&](int connection, const std::string& request) {
     const auto code = match_return_request(request, attempt.state.text());
     if (!code) {
-      send_answer(connection.get(), not_found_answer());
-      continue;
+      send_answer(connection, not_found_answer());
+      return false;
     }
-    send_answer(connection.get(), success_answer());
+    send_answer(connection, success_answer());
     auto address = std::make_shared<Secret>(completion_address(*code, attempt.verifier.text()));
     app.post([&app, address] { complete_in_main_window(app, address->text()); });
-    return;
+    return true;
+  };
+
+  Connections connections;
+  while (!stop.stop_requested() && Clock::now() < deadline &&
+         sign_in.is_current(attempt.generation)) {
+    const bool newcomers = connections.wait(listener, deadline);
+    if (connections.serve_ready(serve)) return;
+    // The system refuses connections (out of descriptors): pause as when idle rather than spin.
+    if (newcomers && !connections.accept_all(listener)) std::this_thread::sleep_for(kIdlePause);
   }
+  if (stop.stop_requested()) return;
+  // Retired or expired: what has already arrived is still served, and may still complete.
+  (void)connections.wait(listener, Clock::now());
+  if (!connections.serve_ready(serve)) connections.turn_away();
 }
 
 }  // namespace

@@ -139,15 +139,58 @@ TEST(Listener, StrayRequestsGetNotFoundAndTheRightOneStillCompletes) {
   EXPECT_EQ(window_calls(host).size(), 4u);
 }
 
-TEST(Listener, SilentClientHoldsTheListenerForAboutFiveSeconds) {
+// A local client that connects without a word.
+int silent_client(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  return fd;
+}
+
+TEST(Listener, SilentClientIsAnsweredAfterFiveSecondsAndHoldsNothingUp) {
   FakeHost host;
   const Attempt attempt = begin(host);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(http_exchange(attempt.port, ""), kNotFound);
+  std::optional<std::string> silent_answer;
+  std::thread silent([&] { silent_answer = http_exchange(attempt.port, ""); });
+  std::this_thread::sleep_for(300ms);
+  // Others are served while the silent one waits.
+  EXPECT_EQ(http_exchange(attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
+  EXPECT_LE(std::chrono::steady_clock::now() - start, 2000ms);
+  silent.join();
   const auto held = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(silent_answer, kNotFound);
   EXPECT_GE(held, 4800ms);
   EXPECT_LE(held, 7000ms);
   EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+}
+
+// Idle connections from any local user, fewer and far more than the listener keeps at once,
+// and one that sends half a request line: the browser's return is still served at once, where
+// one connection at a time with a five-second read would have kept it waiting for minutes.
+TEST(Listener, ManyIdleClientsDoNotDelayTheBrowsersReturn) {
+  for (const int idle : {64, 300}) {
+    SCOPED_TRACE(idle);
+    FakeHost host;
+    const Attempt attempt = begin(host);
+    std::vector<int> clients;
+    for (int i = 0; i < idle; ++i) clients.push_back(silent_client(attempt.port));
+    const int slow = silent_client(attempt.port);
+    (void)::send(slow, "GET /goo", 8, MSG_NOSIGNAL);
+    std::this_thread::sleep_for(300ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_EQ(window_calls(host).size(), 4u);
+    // Completed once: the port is closed and every idle client has been let go.
+    EXPECT_TRUE(closes_within(attempt.port, 1000ms));
+    for (int fd : clients) ::close(fd);
+    ::close(slow);
+  }
 }
 
 TEST(Listener, NewerBeginRetiresTheOlderListener) {
@@ -273,12 +316,7 @@ TEST(Listener, StoppingEndsEveryListenerPromptly) {
   FakeHost host;
   const Attempt attempt = begin(host);
   // A client that sends nothing is being served while the program stops.
-  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(attempt.port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(silent, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  const int silent = silent_client(attempt.port);
   std::this_thread::sleep_for(300ms);
   const auto start = std::chrono::steady_clock::now();
   app::stop_sign_in_listeners(host.app);

@@ -1,6 +1,7 @@
 // `quellora --toggle` on a private X11 desktop and session bus: it starts the program when none
 // runs, runs the hotkey action in the one that does, reaches the next process in line when the
-// first leaves, and fails clearly when the bus name belongs to another program or a hung one.
+// first leaves, and fails clearly when the bus name belongs to another program, even one that
+// answers the toggle, or to a Quellora that hangs.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -81,30 +82,44 @@ describe('quellora --toggle', { skip: !features.program && 'no built program' },
     await second.done;
   });
 
-  test('a name held by another program: a clear error, exit 1, the program unaffected', async () => {
-    const foreign = await startBusService(desktop, 'fake_name_owner.py', [NAME, OBJECT, 'foreign']);
-    services.push(foreign);
+  // Told by the file the owner's process runs, which the bus daemon names: a program that
+  // answers the very method Quellora serves is still another program.
+  for (const mode of ['foreign', 'impostor']) {
+    test(`a name held by another program (${mode}): a clear error, exit 1, the program unaffected`, async () => {
+      const other = await startBusService(desktop, 'fake_name_owner.py', [NAME, OBJECT, mode]);
+      services.push(other);
+      const app = desktop.launch();
+      const windowId = await desktop.waitForWindow(app.child.pid);
+      const sent = await toggle();
+      assert.equal(sent.code, 1);
+      assert.match(sent.stderr, /^quellora --toggle: org\.vmrk\.quellora on the session bus belongs to another program \(\/.*python.*\)\n$/);
+      await sleep(300);
+      assert.equal(app.exited, null, app.output);
+      assert.ok(await shown(app, windowId));
+      // Once the other program leaves, the waiting Quellora takes the name over.
+      await other.stop();
+      await waitFor('the program to take the name', async () => (await toggle()).code === 0);
+      assert.equal(app.exited, null, app.output);
+      app.child.kill('SIGTERM');
+      await app.done;
+    });
+  }
+
+  test('a running Quellora that never answers (stopped): an error after the wait, exit 1', async () => {
     const app = desktop.launch();
-    const windowId = await desktop.waitForWindow(app.child.pid);
-    const sent = await toggle();
-    assert.equal(sent.code, 1);
-    assert.match(sent.stderr, /^quellora --toggle: org\.vmrk\.quellora on the session bus belongs to another program \(.+\)\n$/);
-    await sleep(300);
-    assert.equal(app.exited, null, app.output);
-    assert.ok(await shown(app, windowId));
-    // Once the other program leaves, the waiting Quellora takes the name over.
-    await foreign.stop();
+    await desktop.waitForWindow(app.child.pid);
     await waitFor('the program to take the name', async () => (await toggle()).code === 0);
-    assert.equal(app.exited, null, app.output);
+    app.child.kill('SIGSTOP');
+    try {
+      const sent = await toggle();
+      assert.equal(sent.code, 1);
+      assert.match(sent.stderr, /^quellora --toggle: the program that owns org\.vmrk\.quellora on the session bus does not answer; it may be hung \(.+\)\n$/);
+      assert.ok(sent.ms < 15000, `${sent.ms} ms`);
+    } finally {
+      app.child.kill('SIGCONT');
+    }
+    assert.equal((await toggle()).code, 0);
     app.child.kill('SIGTERM');
     await app.done;
-  });
-
-  test('a name held by a program that never answers: an error after the wait, exit 1', async () => {
-    services.push(await startBusService(desktop, 'fake_name_owner.py', [NAME, OBJECT, 'silent']));
-    const sent = await toggle();
-    assert.equal(sent.code, 1);
-    assert.match(sent.stderr, /^quellora --toggle: the program that owns org\.vmrk\.quellora on the session bus does not answer; it may be hung \(.+\)\n$/);
-    assert.ok(sent.ms < 15000, `${sent.ms} ms`);
   });
 });

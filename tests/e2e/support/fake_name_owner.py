@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Holds a bus name on the private session bus of the end-to-end tests, as another program would.
 
-Modes: "foreign" serves nothing under the name (calls get UnknownMethod); "silent" serves the
-object and interface that `quellora --toggle` calls but never answers, like a hung program.
+Modes: "foreign" serves nothing under the name (calls get UnknownMethod); "impostor" serves the
+object and interface that `quellora --toggle` calls and answers every call, as a program that
+pretends to be Quellora would; "silent" serves them but never answers.
 Prints "ready" on stdout once the name is owned. Usage: fake_name_owner.py NAME PATH MODE
 """
 import sys

@@ -52,7 +52,8 @@ class BusToggle {
 
 // The short-lived `quellora --toggle`: asks the program that owns the name to run the hotkey
 // action. `no_program` when nobody owns it (the caller then starts the program); an error with
-// a sentence for the user when the owner is not this program or does not answer.
+// a sentence for the user when the owner is not this program (told by the file the owning
+// process runs, which the bus daemon names, not by anything the owner says) or does not answer.
 enum class ToggleSent { delivered, no_program };
 Result<ToggleSent> send_toggle(const ToggleAddress& address);
 

@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "build_config.hpp"
 #include "desktop_files.hpp"
+#include "shell/url/percent_encoding.hpp"
 
 namespace quellora::user_install {
 namespace fs = std::filesystem;
@@ -57,31 +60,81 @@ std::string describe(const std::error_code& error, const fs::path& path) {
   return "cannot write " + path.string() + ": " + error.message();
 }
 
-// Writes the whole file beside its place and renames it over the old one, so a reader sees
-// the old file or the new one, never half of one.
-shell::Result<void> write_file(const fs::path& path, std::string_view bytes, fs::perms mode) {
-  std::error_code error;
-  fs::create_directories(path.parent_path(), error);
-  if (error) return shell::fail(describe(error, path.parent_path()));
-  const fs::path temporary = path.string() + ".new";
-  {
+// An install in two steps, so that it happens whole or not at all: every file is first written
+// beside its place (name.new), and only once all are written are they renamed over the old
+// ones, the menu entry last. Whatever fails first is undone: the written files, the folders
+// made for them, and the files that a rename had already put in place where none was before.
+class Staging {
+ public:
+  Staging() = default;
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+  ~Staging() {
+    if (!committed_) undo();
+  }
+
+  shell::Result<void> write(const fs::path& path, std::string_view bytes, fs::perms mode) {
+    TRY(make_folders(path.parent_path()));
+    const fs::path temporary = path.string() + ".new";
+    std::error_code ignored;
+    files_.push_back({path, temporary, fs::exists(path, ignored)});
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (!file) {
-      fs::remove(temporary, error);
-      return shell::fail("cannot write " + temporary.string());
+    if (!file) return shell::fail("cannot write " + temporary.string());
+    std::error_code error;
+    fs::permissions(temporary, mode, error);
+    if (error) return shell::fail(describe(error, temporary));
+    return {};
+  }
+
+  // Puts every written file in place, in the order written; a reader sees the old file or the
+  // new one, never half of one.
+  shell::Result<void> commit() {
+    for (File& file : files_) {
+      std::error_code error;
+      fs::rename(file.temporary, file.path, error);
+      if (error) return shell::fail(describe(error, file.path));
+      file.placed = true;
     }
+    committed_ = true;
+    return {};
   }
-  fs::permissions(temporary, mode, error);
-  if (!error) fs::rename(temporary, path, error);
-  if (error) {
+
+ private:
+  struct File {
+    fs::path path;
+    fs::path temporary;
+    bool existed;
+    bool placed = false;
+  };
+
+  shell::Result<void> make_folders(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::path> missing;
+    for (fs::path f = folder; !f.empty() && !fs::exists(f, error) && f != f.parent_path();
+         f = f.parent_path())
+      missing.push_back(f);
+    fs::create_directories(folder, error);
+    // The outermost first, so that undoing in reverse removes the innermost first.
+    folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
+    if (error) return shell::fail(describe(error, folder));
+    return {};
+  }
+
+  void undo() {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return shell::fail(describe(error, path));
+    for (const File& file : files_) {
+      fs::remove(file.temporary, ignored);
+      if (file.placed && !file.existed) fs::remove(file.path, ignored);
+    }
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) fs::remove(*it, ignored);
   }
-  return {};
-}
+
+  std::vector<File> files_;
+  std::vector<fs::path> folders_;
+  bool committed_ = false;
+};
 
 shell::Result<std::string> read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -104,6 +157,27 @@ std::string exec_value(const fs::path& program) {
     quoted += c;
   }
   return quoted + '"';
+}
+
+// A menu entry is UTF-8 text, one key a line, so a path with a line break, another control
+// character or bytes that are no UTF-8 cannot be named in it. Nor can a path with a %: a
+// launcher reads a bare % as the start of a field code ("%f" would become a file), and GIO
+// refuses an entry whose program, written with the %% escape, it cannot find as written.
+shell::Result<void> check_nameable(const fs::path& program) {
+  const std::string text = program.string();
+  const bool control = std::ranges::any_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+  const char* what = control                     ? "a line break or another control character"
+                     : !url::is_valid_utf8(text) ? "bytes that are not UTF-8"
+                     : text.find('%') != std::string::npos ? "a %"
+                                                           : nullptr;
+  if (!what) return {};
+  std::string shown;
+  for (char c : text) shown += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
+  return shell::fail("cannot install as " + shown + ": the path has " + what +
+                     ", which a menu entry cannot name (check HOME)");
 }
 
 // The packaged entry starts the program by name from PATH; a user install names its file.
@@ -160,24 +234,25 @@ shell::Result<void> install(const Places& places, const fs::path& executable,
       kReadable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   const fs::path program = places.bin / kProgram;
 
+  TRY(check_nameable(program));
   const auto self = TRY(read_file(executable));
-  if (auto done = write_file(program, self, kExecutable); !done) return done;
+  std::vector<std::pair<std::string, std::string>> pngs;
   for (const PngIcon& icon : kPngIcons) {
     const auto png = assets ? assets(icon.asset) : std::nullopt;
     if (!png) return shell::fail(std::string("the program carries no ") + icon.asset);
-    if (auto done = write_file(icon_path(places, icon.size, ".png"), png->bytes, kReadable); !done)
-      return done;
+    pngs.emplace_back(icon.size, png->bytes);
   }
-  if (auto done = write_file(icon_path(places, "scalable", ".svg"), desktop_files::scalable_icon(),
-                             kReadable);
-      !done)
-    return done;
-  if (auto done = write_file(metainfo_path(places), desktop_files::metainfo(), kReadable); !done)
-    return done;
+
+  Staging staging;
+  TRY(staging.write(program, self, kExecutable));
+  for (const auto& [size, bytes] : pngs)
+    TRY(staging.write(icon_path(places, size, ".png"), bytes, kReadable));
+  TRY(staging.write(icon_path(places, "scalable", ".svg"), desktop_files::scalable_icon(),
+                    kReadable));
+  TRY(staging.write(metainfo_path(places), desktop_files::metainfo(), kReadable));
   // The menu entry comes last: the menu shows Quellora only once everything it needs is there.
-  if (auto done = write_file(desktop_entry_path(places), user_desktop_entry(program), kReadable);
-      !done)
-    return done;
+  TRY(staging.write(desktop_entry_path(places), user_desktop_entry(program), kReadable));
+  TRY(staging.commit());
 
   out << "Installed Quellora " << app::build::kVersion << " for you as " << program.string()
       << ".\nIt is in your applications menu; remove it with: " << shell_quoted(program)

@@ -32,6 +32,18 @@ async function outcome(command, args, options = {}) {
   }
 }
 
+async function waitForFile(file) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      await stat(file);
+      return;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  throw new Error(`${file} never appeared`);
+}
+
 const entryValue = (text, key) => (text.match(new RegExp(`^${key}=(.*)$`, 'm')) || [])[1];
 
 describe('the Debian package', () => {
@@ -227,6 +239,53 @@ describe('the single-file program', () => {
     assert.match(removal.stdout, /^Removed Quellora/, removal.stderr);
     await assert.rejects(lstat(entryFile), { code: 'ENOENT' });
     await rm(spaced, { recursive: true });
+  });
+
+  // A launcher reads the entry's Exec line its own way (string escapes, then field codes, then
+  // quoting), so each entry is started through GIO here, with the installed program replaced by
+  // a script that notes it ran.
+  test('home folders with quotes, backslashes and spaces: the menu entry starts exactly the installed program', async () => {
+    for (const name of [`a "b" $c 'd'`, 'back\\slash `x`', ' lead and trail ']) {
+      const odd = path.join(home, name);
+      await mkdir(odd);
+      const data = path.join(odd, 'data');
+      const result = await outcome(built.single, ['--install-user'], { env: { ...env(), HOME: odd, XDG_DATA_HOME: data } });
+      assert.equal(result.code, 0, `${name}: ${result.stderr}`);
+      const entryFile = path.join(data, `applications/${APP_ID}.desktop`);
+      assert.equal((await outcome('desktop-file-validate', [entryFile])).code, 0, name);
+      const program = path.join(odd, '.local/bin/quellora');
+      const mark = path.join(home, 'launched');
+      await writeFile(program, `#!/bin/sh\nprintf '%s' "$0" > '${mark}'\n`, { mode: 0o755 });
+      const launched = await outcome('gio', ['launch', entryFile], { env: env() });
+      assert.equal(launched.code, 0, `${name}: ${launched.stderr}`);
+      await waitForFile(mark);
+      assert.equal(await readFile(mark, 'utf8'), program, name);
+      await rm(mark);
+      await rm(odd, { recursive: true });
+    }
+  });
+
+  test('a path the menu entry cannot name, or a data folder it cannot write: a clear error and nothing installed', async () => {
+    const rows = [
+      { name: 'a line break in HOME', home: 'line\nX-Injected=1', error: /^quellora: cannot install as .*line\?X-Injected=1\/\.local\/bin\/quellora: the path has a line break or another control character, which a menu entry cannot name/ },
+      { name: 'a tab in HOME', home: 'tab\there', error: /control character/ },
+      // GIO reads "%f" as a field code, and cannot find a program written with "%%".
+      { name: 'a % in HOME', home: '100%f', error: /^quellora: cannot install as .*\/100%f\/\.local\/bin\/quellora: the path has a %, which a menu entry cannot name/ },
+      { name: 'XDG_DATA_HOME under a file', home: 'plain', data: 'file/share', error: /^quellora: cannot write .*\/file\/share\/icons/ },
+    ];
+    for (const row of rows) {
+      const root = await mkdtemp(path.join(tmpdir(), 'quellora-refused-'));
+      const odd = path.join(root, row.home);
+      await mkdir(odd);
+      await writeFile(path.join(odd, 'file'), 'a file where a folder belongs');
+      const env2 = { ...env(), HOME: odd, ...(row.data ? { XDG_DATA_HOME: path.join(odd, row.data) } : {}) };
+      const result = await outcome(built.single, ['--install-user'], { env: env2 });
+      assert.equal(result.code, 1, row.name);
+      assert.match(result.stderr, row.error, row.name);
+      // All or nothing: no program, no folder made for it, no half-written file.
+      assert.deepEqual(await readdir(odd), ['file'], row.name);
+      await rm(root, { recursive: true });
+    }
   });
 
   test('--uninstall-user removes exactly the install and leaves the sittings and web storage', async () => {

@@ -47,14 +47,6 @@ void remove_acknowledged(std::vector<QueuedRecord>& list, const std::vector<std:
   });
 }
 
-bool apply_change(std::vector<QueuedRecord>& list, const UnsavedChange& change) {
-  if (change.acknowledgement) {
-    remove_acknowledged(list, change.acknowledged);
-    return false;
-  }
-  return append_new(list, change.stashed);
-}
-
 std::vector<QueuedRecord> records_of(std::string_view bytes) {
   std::vector<QueuedRecord> list;
   if (auto loaded = parse_queue_file(bytes)) {
@@ -67,10 +59,10 @@ std::vector<QueuedRecord> records_of(std::string_view bytes) {
 // Brings the records in memory up to the file's current content, with the file lock held:
 // when another copy has changed the file, its content plus this copy's unsaved changes become
 // the records. A missing or unusable file leaves memory as it is. True when the file is
-// unusable and must be kept aside before it is replaced.
-bool refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
-                       const std::filesystem::path& folder) {
-  QueueFileContent content = read_queue_file(folder);
+// unusable and must be kept aside before it is replaced; an error when it cannot be read.
+Result<bool> refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
+                               const std::filesystem::path& folder) {
+  QueueFileContent content = read_queue_file(folder, kQueueFileMaxBytes);
   switch (content.state) {
     case QueueFileContent::State::missing:
       queue.file_bytes.clear();
@@ -79,31 +71,32 @@ bool refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
       return false;
     case QueueFileContent::State::unusable:
       return true;
+    case QueueFileContent::State::failed:
+      return std::unexpected(*content.error);
     case QueueFileContent::State::loaded:
       break;
   }
   if (content.bytes == queue.file_bytes) return false;
   list = records_of(content.bytes);
-  for (const UnsavedChange& change : queue.unsaved) apply_change(list, change);
+  queue.unsaved.apply_to(list);
   queue.file_bytes = std::move(content.bytes);
   return false;
 }
 
 // Applies `change` to the file's current content and writes the result. `full` tells whether
-// a record was left out for the limit.
+// a record was left out for the limit. Without the lock or a readable file, the change is made
+// in memory only and nothing on disk is touched.
 Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
-                         const std::filesystem::path& folder, const UnsavedChange& change,
+                         const std::filesystem::path& folder, const PendingChange& change,
                          bool& full) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   auto lock = ec ? Result<QueueFileLock>(os_failure(ec.value())) : QueueFileLock::acquire(folder);
-  if (!lock) {
-    full = apply_change(list, change);
-    return std::unexpected(lock.error());
-  }
-  const bool damaged = refresh_from_file(queue, list, folder);
-  full = apply_change(list, change);
-  if (damaged)
+  auto damaged =
+      lock ? refresh_from_file(queue, list, folder) : Result<bool>(std::unexpected(lock.error()));
+  full = change.apply_to(list);
+  if (!damaged) return std::unexpected(damaged.error());
+  if (*damaged)
     if (auto kept = keep_damaged_queue_file(folder); !kept) return kept;
   std::string bytes = serialize_queue(list);
   if (auto written = write_queue_file(folder, bytes); !written) return written;
@@ -113,7 +106,7 @@ Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
 
 // A stash or an acknowledgement: the change in memory, then in the file.
 Result<std::size_t> change_queue(shell::Application& app, OfflineQueue& queue,
-                                 UnsavedChange change) {
+                                 PendingChange change) {
   auto records = TRY(queue.lock());
   std::vector<QueuedRecord>& list = *records;
 
@@ -122,16 +115,27 @@ Result<std::size_t> change_queue(shell::Application& app, OfflineQueue& queue,
   if (auto folder = app.data_dir())
     saved = change_file(queue, list, *folder, change, full);
   else {
-    full = apply_change(list, change);
+    full = change.apply_to(list);
     saved = shell::fail("no app data folder");
   }
   if (!saved) {
-    queue.unsaved.push_back(std::move(change));
+    queue.unsaved.fold(std::move(change));
     return std::unexpected(saved.error());
   }
-  queue.unsaved.clear();
+  queue.unsaved = {};
   if (full) return shell::fail(kQueueFull);
   return list.size();
+}
+
+// Keeps at most `limit` elements, dropping from the front (oldest) or the back (newest).
+template <typename T>
+void bound(std::vector<T>& items, bool keep_newest) {
+  if (items.size() <= kQueueLimit) return;
+  const auto excess = static_cast<std::ptrdiff_t>(items.size() - kQueueLimit);
+  if (keep_newest)
+    items.erase(items.begin(), items.begin() + excess);
+  else
+    items.erase(items.end() - excess, items.end());
 }
 
 }  // namespace
@@ -145,9 +149,38 @@ std::optional<std::string_view> record_key(const Json& record) {
   return std::string_view(key);
 }
 
+bool PendingChange::apply_to(std::vector<QueuedRecord>& list) const {
+  if (acknowledges) remove_acknowledged(list, acknowledged);
+  return append_new(list, stashed);
+}
+
+// Acknowledging first and stashing second gives what the two orders would: an acknowledgement
+// removes the earlier stashed records it names, and a later stash adds its records after it.
+// Only the queue limit may let more records in than the original order would have.
+void PendingChange::fold(PendingChange later) {
+  if (later.acknowledges) {
+    acknowledges = true;
+    const std::unordered_set<std::string_view> named(later.acknowledged.begin(),
+                                                     later.acknowledged.end());
+    std::erase_if(stashed, [&](const Json& record) { return named.contains(*record_key(record)); });
+    std::erase_if(acknowledged, [&](const std::string& key) { return named.contains(key); });
+    acknowledged.insert(acknowledged.end(), std::make_move_iterator(later.acknowledged.begin()),
+                        std::make_move_iterator(later.acknowledged.end()));
+    bound(acknowledged, /*keep_newest=*/true);
+  }
+  std::unordered_set<std::string> held;
+  for (const Json& record : stashed) held.emplace(*record_key(record));
+  for (Json& record : later.stashed) {
+    const auto key = record_key(record);
+    if (!key || !held.emplace(*key).second) continue;
+    stashed.push_back(std::move(record));
+  }
+  bound(stashed, /*keep_newest=*/false);
+}
+
 Result<std::size_t> stash_records(shell::Application& app, OfflineQueue& queue,
                                   const Json::array_t& sessions) {
-  UnsavedChange change;
+  PendingChange change;
   change.stashed = sessions;
   return change_queue(app, queue, std::move(change));
 }
@@ -158,7 +191,7 @@ Result<Json> take_records(shell::Application& app, OfflineQueue& queue) {
   // What another copy of the program has written since is taken too. Without the file or its
   // lock, the records in memory are the answer.
   if (auto folder = app.data_dir(); folder && is_folder(*folder))
-    if (auto lock = QueueFileLock::acquire(*folder)) refresh_from_file(queue, list, *folder);
+    if (auto lock = QueueFileLock::acquire(*folder)) (void)refresh_from_file(queue, list, *folder);
   Json copy = Json::array();
   copy.get_ref<Json::array_t&>().reserve(list.size());
   for (const QueuedRecord& record : list) copy.push_back(record.value);
@@ -167,8 +200,8 @@ Result<Json> take_records(shell::Application& app, OfflineQueue& queue) {
 
 Result<std::size_t> ack_records(shell::Application& app, OfflineQueue& queue,
                                 const std::vector<std::string>& ids) {
-  UnsavedChange change;
-  change.acknowledgement = true;
+  PendingChange change;
+  change.acknowledges = true;
   change.acknowledged = ids;
   return change_queue(app, queue, std::move(change));
 }
@@ -177,7 +210,7 @@ void load_queue(shell::Application& app, OfflineQueue& queue) {
   auto records = queue.lock();
   if (!records) return;
   (*records)->clear();
-  queue.unsaved.clear();
+  queue.unsaved = {};
   queue.file_bytes.clear();
   auto folder = app.data_dir();
   if (!folder) return;
@@ -185,7 +218,7 @@ void load_queue(shell::Application& app, OfflineQueue& queue) {
   // is seen; the file is only ever replaced whole, so reading without it is safe too.
   auto lock =
       is_folder(*folder) ? QueueFileLock::acquire(*folder) : Result<QueueFileLock>(shell::fail(""));
-  QueueFileContent content = read_queue_file(*folder);
+  QueueFileContent content = read_queue_file(*folder, kQueueFileMaxBytes);
   if (content.state != QueueFileContent::State::loaded) return;
   **records = records_of(content.bytes);
   queue.file_bytes = std::move(content.bytes);

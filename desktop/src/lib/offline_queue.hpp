@@ -4,6 +4,7 @@
 // them. Records are opaque JSON; only their client_session_uuid is read.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,19 +14,33 @@
 #include "queue_file.hpp"
 #include "shell/application.hpp"
 #include "shell/error.hpp"
+#include "shell/invoke_gate.hpp"
 #include "shell/json.hpp"
 
 namespace quellora::app {
 
 inline constexpr std::size_t kQueueLimit = 500;
 
-// A stash or an acknowledgement that changed the records in memory but could not reach the
-// file yet. It is applied again over the file's content at the next write, so that a record
-// another copy of the program wrote meanwhile is kept and this change is not lost either.
-struct UnsavedChange {
-  bool acknowledgement = false;
-  shell::Json::array_t stashed;           // a stash: the records offered
-  std::vector<std::string> acknowledged;  // an acknowledgement: the keys named
+// The largest queue file the queue can ever need: the limit's records, each at most the size of
+// the command that brought it, with the commas and brackets between them. A larger file is
+// kept aside as damaged without being read.
+inline constexpr std::uintmax_t kQueueFileMaxBytes = kQueueLimit * (shell::kMaxInvokeBody + 1) + 1;
+
+// The stashes and acknowledgements that changed the records in memory but could not reach the
+// file yet, folded into one change: the keys acknowledged, then the records stashed. It is
+// applied again over the file's content at the next write, so that a record another copy of
+// the program wrote meanwhile is kept and these changes are not lost either. Both lists are
+// bounded: what falls out was refused to the page, which keeps the sitting and offers it again
+// (a stash), or takes the records over again later (an acknowledgement).
+struct PendingChange {
+  bool acknowledges = false;              // an acknowledgement also drops keyless records
+  std::vector<std::string> acknowledged;  // at most kQueueLimit keys, the newest
+  shell::Json::array_t stashed;           // at most kQueueLimit keyed records, the oldest
+
+  // Applies the change to `list`; true when a record was left out because the queue was full.
+  bool apply_to(std::vector<QueuedRecord>& list) const;
+  // Folds a later change in, so that applying the result equals applying both in turn.
+  void fold(PendingChange later);
 };
 
 // Host-managed state: the ordered records, oldest first, under one lock that is also held
@@ -34,7 +49,7 @@ struct UnsavedChange {
 class OfflineQueue : public Guarded<std::vector<QueuedRecord>> {
  public:
   // Both are read and written only with the lock held.
-  std::vector<UnsavedChange> unsaved;
+  PendingChange unsaved;
   std::string file_bytes;  // the file as this copy last read or wrote it
 };
 
@@ -58,8 +73,9 @@ shell::Result<std::size_t> ack_records(shell::Application& app, OfflineQueue& qu
                                        const std::vector<std::string>& ids);
 
 // Replaces the records with those of the queue file; an unusable lock, a missing data folder
-// or an unreadable, invalid or foreign file leaves the queue empty and the file untouched
-// (until the next write keeps a damaged file aside and replaces it).
+// or an unreadable, invalid or foreign file leaves the queue empty and the file untouched. The
+// next write reads the file again: an unreadable one then fails that write and stays as it is,
+// an invalid or foreign one is kept aside and replaced.
 void load_queue(shell::Application& app, OfflineQueue& queue);
 
 // The same for the registered OfflineQueue (nothing when none is registered).

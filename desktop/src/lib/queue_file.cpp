@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <expected>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -138,38 +140,110 @@ Result<void> write_queue_file(const std::filesystem::path& folder, std::string_v
   return {};
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+namespace {
+
+// What reading a file gave: its bytes, or why there are none.
+struct FileRead {
+  enum class Outcome { read, missing, foreign, too_large, failed } outcome;
+  std::string bytes;
+  int error = 0;  // the error number of a failed read
+};
+
+// Reads a whole regular file without following a link, without waiting on a pipe, and without
+// reading a byte of one larger than `max_bytes`.
+FileRead read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+  using Outcome = FileRead::Outcome;
+  const auto failed = [](int code) { return FileRead{Outcome::failed, {}, code}; };
   // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever.
   Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
+  if (file.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {Outcome::missing, {}, 0};
+    // A link at the name, or a device or socket that cannot be opened, is no queue file.
+    if (errno == ELOOP || errno == ENXIO || errno == ENODEV) return {Outcome::foreign, {}, 0};
+    return failed(errno);
+  }
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fstat(file.get(), &info) != 0) return failed(errno);
+  if (!S_ISREG(info.st_mode)) return {Outcome::foreign, {}, 0};
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return {Outcome::too_large, {}, 0};
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];
   for (;;) {
     const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
+    if (got < 0) return failed(errno);
     if (got == 0) break;
+    // The file grew while it was read.
+    if (bytes.size() + static_cast<std::size_t>(got) > max_bytes)
+      return {Outcome::too_large, {}, 0};
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
-  return bytes;
+  return {Outcome::read, std::move(bytes), 0};
 }
 
-QueueFileContent read_queue_file(const std::filesystem::path& folder) {
+}  // namespace
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  FileRead got = read_regular_file(path, std::numeric_limits<std::uintmax_t>::max());
+  if (got.outcome != FileRead::Outcome::read) return std::nullopt;
+  return std::move(got.bytes);
+}
+
+QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintmax_t max_bytes) {
   using State = QueueFileContent::State;
+  using Outcome = FileRead::Outcome;
   const std::filesystem::path path = folder / kQueueFileName;
+  // Only content that does not parse, or a file that cannot be a queue, is damage. A file
+  // that cannot be read now may be a good one: it is left where it is.
+  const auto failed = [](int code) {
+    return QueueFileContent{State::failed, {}, os_failure(code).error()};
+  };
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0)
-    return {errno == ENOENT || errno == ENOTDIR ? State::missing : State::unusable, {}};
-  if (S_ISDIR(info.st_mode)) return {State::folder, {}};
+    return errno == ENOENT || errno == ENOTDIR ? QueueFileContent{State::missing, {}, {}}
+                                               : failed(errno);
+  if (S_ISDIR(info.st_mode)) return {State::folder, {}, {}};
   // An empty file holds nothing worth keeping.
-  if (S_ISREG(info.st_mode) && info.st_size == 0) return {State::missing, {}};
-  auto bytes = read_whole_file(path);
-  if (!bytes || !parse_queue_file(*bytes)) return {State::unusable, {}};
-  return {State::loaded, std::move(*bytes)};
+  if (S_ISREG(info.st_mode) && info.st_size == 0) return {State::missing, {}, {}};
+  FileRead got = read_regular_file(path, max_bytes);
+  switch (got.outcome) {
+    case Outcome::failed:
+      return failed(got.error);
+    case Outcome::missing:  // replaced or removed since the look above
+      return {State::missing, {}, {}};
+    case Outcome::foreign:
+    case Outcome::too_large:
+      return {State::unusable, {}, {}};
+    case Outcome::read:
+      break;
+  }
+  if (got.bytes.empty()) return {State::missing, {}, {}};
+  if (!parse_queue_file(got.bytes)) return {State::unusable, {}, {}};
+  return {State::loaded, std::move(got.bytes), {}};
 }
+
+namespace {
+
+// Renames `from` to `to` unless something already stands at `to`; the error number otherwise.
+std::expected<void, int> move_without_replacing(const std::filesystem::path& from,
+                                                const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return std::unexpected(errno);
+  // The file system cannot refuse to replace (NFS, many FUSE file systems): claim the name
+  // with a new empty file first, then rename over that claim, which is ours alone. The queue
+  // lock keeps the other copies of the program away meanwhile.
+  Fd claim(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (claim.get() < 0) return std::unexpected(errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return std::unexpected(error);
+  }
+  return {};
+}
+
+}  // namespace
 
 Result<void> keep_damaged_queue_file(const std::filesystem::path& folder) {
   const auto now = std::chrono::system_clock::now();
@@ -186,8 +260,9 @@ Result<void> keep_damaged_queue_file(const std::filesystem::path& folder) {
   // Copies within one millisecond get a counter; an existing copy is never replaced.
   for (int n = 1;; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) break;
-    if (errno != EEXIST || n >= 100) return os_failure(errno);
+    const auto moved = move_without_replacing(source, name);
+    if (moved) break;
+    if (moved.error() != EEXIST || n >= 100) return os_failure(moved.error());
   }
 
   std::vector<std::filesystem::path> copies;
@@ -207,14 +282,14 @@ Result<QueueFileLock> QueueFileLock::acquire(const std::filesystem::path& folder
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return os_failure(errno);
   QueueFileLock lock(fd);
-  // Another copy holds the lock only across one read or write of a small file; a copy that
-  // holds it much longer is stuck, and waiting for it would freeze this one's window.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Another copy holds the lock only across one read or write of a small file, which the
+  // short wait covers. A copy that holds it longer is stuck or busy with a large file; waiting
+  // for it would freeze this one's window, so the command is refused and tried again later.
+  const auto deadline = std::chrono::steady_clock::now() + kQueueLockPatience;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) return os_failure(errno);
-    if (std::chrono::steady_clock::now() >= deadline)
-      return fail("the queue file is busy in another copy of the program");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::chrono::steady_clock::now() >= deadline) return fail(kQueueBusy);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return lock;
 }

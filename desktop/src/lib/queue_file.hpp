@@ -2,6 +2,8 @@
 // The queue file on disk: its name, its bytes, the lock that several running copies of the
 // program share, the replace-in-one-step write, and the copies kept of a damaged file.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,20 +58,31 @@ struct QueueFileContent {
   enum class State {
     missing,   // no file at all, or an empty one
     loaded,    // `bytes` hold a valid queue
-    unusable,  // a file that is not a valid queue: damaged, foreign, unreadable, a link, a pipe
+    unusable,  // not a valid queue: bytes that do not parse, a file larger than any queue, a
+               // link, a pipe or another foreign kind of file
     folder,    // a directory stands at the file's name; it is never moved or replaced
+    failed,    // the file could not be read (`error`): nothing is known of its content
   };
   State state = State::missing;
   std::string bytes;
+  std::optional<shell::Error> error;
 };
-QueueFileContent read_queue_file(const std::filesystem::path& folder);
+// A file larger than `max_bytes` is unusable without a byte of it being read.
+QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintmax_t max_bytes);
 
 // Moves an unusable queue file aside under a dated name, then removes the oldest such copies
 // beyond the few kept. Fails with the operating system's text when it cannot be moved.
 shell::Result<void> keep_damaged_queue_file(const std::filesystem::path& folder);
 
-// The inter-process lock beside the queue file, held while alive. Waits a short while for
-// another copy of the program to finish its write, then gives up.
+// How long a command waits for another copy of the program to let go of the queue file: no
+// more than a frame of the window, since the commands run on the UI thread.
+inline constexpr std::chrono::milliseconds kQueueLockPatience{10};
+// The rejection when another copy holds the queue file longer; the page offers the sitting
+// again later.
+inline constexpr const char* kQueueBusy = "the queue file is busy in another copy of the program";
+
+// The inter-process lock beside the queue file, held while alive. Waits no longer than
+// kQueueLockPatience for another copy of the program to finish its write, then gives up.
 class QueueFileLock {
  public:
   static shell::Result<QueueFileLock> acquire(const std::filesystem::path& folder);

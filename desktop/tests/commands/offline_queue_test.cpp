@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,31 +285,45 @@ TEST(OfflineQueue, OnlyAFewDamagedCopiesAreKept) {
 }
 
 TEST(OfflineQueue, SurvivesAnyQueueFile) {
+  enum class Next {
+    replaces,  // the next stash keeps it aside and writes a fresh queue
+    refused,   // the next stash is refused and leaves it where it is
+  };
   struct Case {
     const char* name;
     std::function<void(const FakeHost&)> plant;
-    bool stash_replaces;  // the next stash keeps it aside and writes a fresh queue
+    Next next;
   };
   const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
   const Case cases[] = {
       {"a directory",
-       [](const FakeHost& h) { std::filesystem::create_directories(h.queue_file()); }, false},
+       [](const FakeHost& h) { std::filesystem::create_directories(h.queue_file()); },
+       Next::refused},
       {"a named pipe",
-       [](const FakeHost& h) { ASSERT_EQ(::mkfifo(h.queue_file().c_str(), 0600), 0); }, true},
+       [](const FakeHost& h) { ASSERT_EQ(::mkfifo(h.queue_file().c_str(), 0600), 0); },
+       Next::replaces},
       {"a link elsewhere",
        [](const FakeHost& h) {
          write(h.root / "elsewhere.json", records_from(50, 1).dump());
          std::filesystem::create_symlink(h.root / "elsewhere.json", h.queue_file());
        },
-       true},
+       Next::replaces},
       {"a record nested 100000 deep", [&](const FakeHost& h) { write(h.queue_file(), deep); },
-       true},
+       Next::replaces},
+      {"a file larger than any queue, never read",
+       [](const FakeHost& h) {
+         write(h.queue_file(), "");
+         std::filesystem::resize_file(h.queue_file(), app::kQueueFileMaxBytes + 1);
+       },
+       Next::replaces},
+      // A file that cannot be read may be a good one: moving it aside would hide its records
+      // from every copy of the program.
       {"an unreadable file",
        [](const FakeHost& h) {
          write(h.queue_file(), records_from(60, 1).dump());
          std::filesystem::permissions(h.queue_file(), std::filesystem::perms::none);
        },
-       true},
+       Next::refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,8 +334,9 @@ TEST(OfflineQueue, SurvivesAnyQueueFile) {
     app::load_offline_queue(host.app);
     EXPECT_EQ(take(host), Json::array());
     const auto held = stash(host, records_from(1, 1));
-    if (!c.stash_replaces) {
-      EXPECT_FALSE(held);  // refused: a folder is never moved or replaced
+    if (c.next == Next::refused) {
+      EXPECT_FALSE(held);
+      EXPECT_TRUE(damaged_copies(host).empty());
       continue;
     }
     ASSERT_TRUE(held) << held.error().message;
@@ -366,6 +383,87 @@ TEST(OfflineQueue, TwoCopiesOfTheProgramShareOneFile) {
   Json expected = records_from(3, 1);
   expected.push_back(record(uuid(2)));
   EXPECT_EQ(Json::parse(read(first.queue_file())), expected);
+}
+
+TEST(OfflineQueue, LockHeldElsewhereRefusesAtOnceAndMovesNothing) {
+  FakeHost host;
+  ASSERT_TRUE(stash(host, records_from(0, 1)));
+  // Another copy of the program stuck while it holds the lock.
+  const int other = ::open((host.data / app::kQueueLockFileName).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const auto held = stash(host, records_from(1, 1));
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().message, app::kQueueBusy);
+  EXPECT_FALSE(ack(host, {uuid(0)}));
+  EXPECT_EQ(take(host), records_from(1, 1));  // memory answers while the file is busy
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 1).dump());
+  ::close(other);
+  // Both waiting changes reach the file with the next write.
+  EXPECT_EQ(*stash(host, Json::array()), 1);
+  EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
+}
+
+// The changes that could not be written, folded into one, give the same queue as the changes
+// one after another, over any file content; and they stay bounded however many writes fail.
+TEST(OfflineQueue, UnsavedChangesFoldIntoOneBoundedChange) {
+  struct Step {
+    bool acknowledges;
+    std::vector<int> keys;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> file;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"stashes in turn", {0}, {{false, {1, 2}}, {false, {2, 3}}, {false, {0, 4}}}},
+      {"an acknowledgement removes what was stashed before it",
+       {0, 1},
+       {{false, {2, 3}}, {true, {3, 0}}, {false, {5}}}},
+      {"a stash after an acknowledgement brings the key back",
+       {0},
+       {{true, {0, 1}}, {false, {1, 0}}, {true, {7}}}},
+      {"an acknowledgement with no keys", {}, {{false, {1}}, {true, {}}, {false, {2}}}},
+  };
+  const auto change = [](const Step& step) {
+    app::PendingChange c;
+    c.acknowledges = step.acknowledges;
+    for (int key : step.keys)
+      if (step.acknowledges)
+        c.acknowledged.push_back(uuid(key));
+      else
+        c.stashed.push_back(record(uuid(key)));
+    return c;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<app::QueuedRecord> in_turn, folded;
+    for (int key : c.file) in_turn.emplace_back(record(uuid(key)));
+    in_turn.emplace_back(Json{{"keyless", true}});  // an acknowledgement drops it
+    folded = in_turn;
+    app::PendingChange all;
+    for (const Step& step : c.steps) {
+      change(step).apply_to(in_turn);
+      all.fold(change(step));
+    }
+    all.apply_to(folded);
+    std::vector<Json> a, b;
+    for (const auto& r : in_turn) a.push_back(r.value);
+    for (const auto& r : folded) b.push_back(r.value);
+    EXPECT_EQ(a, b);
+  }
+
+  FakeHost host;
+  host.app.fail("data_dir");
+  for (int i = 0; i < 700; ++i) {
+    EXPECT_FALSE(stash(host, records_from(i, 1)));
+    EXPECT_FALSE(ack(host, {uuid(10000 + i)}));
+  }
+  auto queue = host.queue->lock();
+  EXPECT_EQ(host.queue->unsaved.stashed.size(), app::kQueueLimit);
+  EXPECT_EQ(host.queue->unsaved.acknowledged.size(), app::kQueueLimit);
+  EXPECT_EQ(host.queue->unsaved.acknowledged.back(), uuid(10699));
 }
 
 TEST(OfflineQueue, MissingStateIsReported) {

@@ -40,9 +40,12 @@ const SEED = `
     tx.onerror = () => done('write failed');
   };`;
 
-// Counts frames from now on and keeps the longest gap between two of them.
+// Counts frames from now on and keeps the longest gap between two of them. The page may go on
+// drawing while the program's UI thread is held up, so a probe also asks the UI thread
+// something every 5 ms (a command nobody may call, which the host refuses there at once) and
+// keeps the longest wait for an answer.
 const FRAME_CLOCK = `
-  window.__frames = { longest: 0, count: 0 };
+  window.__frames = { longest: 0, count: 0, probeLongest: 0, probes: 0 };
   let last = performance.now();
   const tick = (now) => {
     window.__frames.longest = Math.max(window.__frames.longest, now - last);
@@ -50,17 +53,34 @@ const FRAME_CLOCK = `
     last = now;
     requestAnimationFrame(tick);
   };
-  requestAnimationFrame(tick);`;
+  requestAnimationFrame(tick);
+  const probe = () => {
+    const sent = performance.now();
+    window.__SHELL__.core.invoke('ui_thread_probe').then(null, () => {}).then(() => {
+      window.__frames.probeLongest = Math.max(window.__frames.probeLongest, performance.now() - sent);
+      window.__frames.probes++;
+      setTimeout(probe, 5);
+    });
+  };
+  probe();`;
 
-// Offers the waiting sittings to the host `times` times, one flush after the other, then
-// answers with the frame figures and how long the flushes took.
+// Offers the waiting sittings to the host, one flush after the other, at least `times` times
+// and for at least `ms` milliseconds, then answers with the frame figures, the number of
+// flushes and how long they took.
 const FLUSHES = `
-  const [times, done] = arguments;
+  const [times, ms, done] = arguments;
   const started = performance.now();
-  let chain = Promise.resolve();
-  for (let i = 0; i < times; i++) chain = chain.then(() => window.VMRKChamber.flush());
-  chain.then(() => requestAnimationFrame(() => requestAnimationFrame(() =>
-    done({ ...window.__frames, elapsed: performance.now() - started }))));`;
+  let flushes = 0;
+  const next = () => {
+    if (flushes >= times && performance.now() - started >= ms) {
+      requestAnimationFrame(() => requestAnimationFrame(() =>
+        done({ ...window.__frames, flushes, elapsed: performance.now() - started })));
+      return;
+    }
+    flushes++;
+    window.VMRKChamber.flush().then(next, next);
+  };
+  next();`;
 
 const OUTBOX = `
   const done = arguments[arguments.length - 1];
@@ -110,16 +130,17 @@ describe('a queue file locked by another process', { skip }, () => {
     await driver.navigate(BUILTIN_PAGE);
     await chamberShown();
     await driver.execute(FRAME_CLOCK);
-    const figures = await driver.executeAsync(FLUSHES, [3]);
-    console.log(`# ${WAITING} waiting sittings, 3 flushes under a held lock: longest frame gap ` +
-      `${figures.longest.toFixed(1)} ms over ${figures.count} frames, flushes took ${figures.elapsed.toFixed(0)} ms`);
+    const figures = await driver.executeAsync(FLUSHES, [3, 3000]);
+    console.log(`# ${WAITING} waiting sittings, ${figures.flushes} flushes under a held lock in ` +
+      `${figures.elapsed.toFixed(0)} ms: longest UI-thread answer ${figures.probeLongest.toFixed(1)} ms ` +
+      `(${figures.probes} probes), longest frame gap ${figures.longest.toFixed(1)} ms (${figures.count} frames)`);
     assert.ok(figures.count > 0, 'the page drew frames');
     assert.deepEqual(await driver.executeAsync(OUTBOX),
       rows.map((r) => [r.client_session_uuid, 'pending_upload']));
 
     holder.kill('SIGTERM');
     await waitFor('the lock free', () => spawnSync('flock', ['-n', lock, 'true']).status === 0);
-    await driver.executeAsync(FLUSHES, [1]);
+    await driver.executeAsync(FLUSHES, [1, 0]);
     assert.deepEqual(await driver.executeAsync(OUTBOX), rows.map((r) => [r.client_session_uuid, 'handed']));
     const queue = JSON.parse(await readFile(path.join(folder, 'offline_sadhna_queue.json'), 'utf8'));
     assert.deepEqual(queue.map((r) => r.client_session_uuid), rows.map((r) => r.client_session_uuid));

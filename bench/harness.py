@@ -1,0 +1,201 @@
+"""What the window benchmarks share: a private X display with a window manager and a session
+bus, the process tree of a program, its CPU time and context switches thread by thread, and the
+small C tools they build on the fly."""
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SCREEN = (1600, 1000)
+# The window every contender opens, centred on the screen.
+WINDOW = (1200, 800)
+IDLE_SAMPLE = 0.5
+DEBUG_OUT = None if os.environ.get("BENCH_DEBUG") else subprocess.DEVNULL
+
+
+def pkg_flags(*packages):
+    return subprocess.check_output(["pkg-config", "--cflags", "--libs", *packages], text=True).split()
+
+
+def build_tool(source, output, packages):
+    if output.exists() and output.stat().st_mtime >= source.stat().st_mtime:
+        return
+    subprocess.check_call(["cc", "-O2", "-Wall", "-Werror", "-o", str(output), str(source),
+                           *pkg_flags(*packages)])
+
+
+def site_origin(build_dir):
+    for line in (build_dir / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("QUELLORA_SITE_ORIGIN:"):
+            return line.split("=", 1)[1]
+    return "https://vmrk.example"
+
+
+def render_page(build_dir, out):
+    """The built-in page's assets as the program carries them, rendered into out."""
+    subprocess.check_call(["/usr/bin/python3", str(ROOT / "tools" / "render_assets.py"),
+                           "--site-origin", site_origin(build_dir), "--out", str(out)])
+    return out
+
+
+def fresh_home(desktop):
+    """A new empty home with its own XDG folders, and the environment that uses it."""
+    home = pathlib.Path(tempfile.mkdtemp(prefix="quellora-bench-"))
+    env = dict(desktop.env, HOME=str(home), XDG_DATA_HOME=str(home / "data"),
+               XDG_CONFIG_HOME=str(home / "config"), XDG_CACHE_HOME=str(home / "cache"))
+    return home, env
+
+
+def stop(app, home):
+    """Ends a contender as the session would, and removes its home."""
+    app.send_signal(signal.SIGTERM)
+    try:
+        app.wait(5)
+    except subprocess.TimeoutExpired:
+        app.kill()
+        app.wait()
+    time.sleep(0.5)
+    shutil.rmtree(home, ignore_errors=True)
+
+
+def children_of():
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = pathlib.Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        ppid = int(stat.rsplit(")", 1)[1].split()[1])
+        parents.setdefault(ppid, []).append(int(entry))
+    return parents
+
+
+def tree(pid):
+    parents, found, todo = children_of(), [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo += parents.get(p, [])
+    return found
+
+
+def memory_kib(pids):
+    """PSS and private dirty memory of the processes. PSS shares a library's pages among every
+    process that maps it, so other WebKit programs running on the machine lower it (and so
+    does USS, whose clean pages count as private while nobody else maps them); the dirty
+    private pages (heaps, relocated data, buffers) are the same whatever else runs."""
+    pss = dirty = 0
+    for pid in pids:
+        try:
+            for line in pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    pss += int(line.split()[1])
+                elif line.startswith(("Private_Dirty:", "Swap:")):
+                    dirty += int(line.split()[1])
+        except OSError:
+            pass
+    return pss, dirty
+
+
+# The scheduler's own account of each thread's time on a CPU, in nanoseconds. A kernel built
+# without it leaves only utime + stime, counted in clock ticks (10 ms).
+SCHEDSTAT = pathlib.Path("/proc/self/schedstat").exists()
+NS_PER_TICK = 1e9 / os.sysconf("SC_CLK_TCK")
+CPU_UNIT = "ms" if SCHEDSTAT else "ms, ticks"
+
+
+def thread_counters(pids):
+    """CPU time (ns), context switches and wake-ups (the voluntary switches: the thread slept
+    and was woken; the others are preemptions, which follow the machine's load) of every
+    thread of the processes, by thread id."""
+    counters = {}
+    for pid in pids:
+        try:
+            tasks = list(pathlib.Path(f"/proc/{pid}/task").iterdir())
+        except OSError:
+            continue  # the process ended
+        for task in tasks:
+            try:
+                if SCHEDSTAT:
+                    cpu = int((task / "schedstat").read_text().split()[0])
+                else:
+                    fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+                    cpu = (int(fields[11]) + int(fields[12])) * NS_PER_TICK  # utime + stime
+                status = dict(line.split(":", 1)
+                              for line in (task / "status").read_text().splitlines())
+            except OSError:
+                continue  # the thread ended
+            wakeups = int(status["voluntary_ctxt_switches"])
+            counters[task.name] = (cpu, wakeups + int(status["nonvoluntary_ctxt_switches"]),
+                                   wakeups)
+    return counters
+
+
+class Desktop:
+    def __enter__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                      f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+                                     pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.display = ":" + os.read(read, 64).decode().strip()
+        self.display_pipe = read  # Xvfb ends if this closes while it runs
+        env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11")
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            try:
+                probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                       capture_output=True, text=True, timeout=5)
+            except subprocess.TimeoutExpired:
+                continue
+            if "window id" in probe.stdout:
+                break
+            time.sleep(0.05)
+        else:
+            self.__exit__()
+            sys.exit("bench: the window manager did not start on the private display")
+        self.env = env
+        return self
+
+    def __exit__(self, *_):
+        for child in (self.wm, self.bus, self.xvfb):
+            child.terminate()
+            child.wait()
+        os.close(self.display_pipe)
+
+
+def idle_cost(pid, seconds):
+    """CPU milliseconds, context switches and wake-ups of the process tree of pid over the
+    next seconds, per 10 s. The threads are sampled often: a thread that ends takes its counts
+    with it, so a short-lived one is counted as far as the last sample saw it."""
+    first = thread_counters(tree(pid))
+    last = dict(first)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        time.sleep(min(IDLE_SAMPLE, max(0.0, end - time.monotonic())))
+        last.update(thread_counters(tree(pid)))
+    per = 10.0 / seconds
+    totals = [sum(now[i] - first.get(tid, (0, 0, 0))[i] for tid, now in last.items())
+              for i in range(3)]
+    return totals[0] / 1e6 * per, totals[1] * per, totals[2] * per
+
+
+def minimise_windows(desktop, pid):
+    """Minimises every window of pid, as a user would (the engine then counts it hidden)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           env=desktop.env, capture_output=True, text=True)
+    for window in found.stdout.split():
+        subprocess.run(["xdotool", "windowminimize", window], env=desktop.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return bool(found.stdout.split())

@@ -133,6 +133,63 @@ test('time complete: the ring empties, the bell rings as set, the record ends at
   await context.close();
 });
 
+// Counts the callbacks of timeouts of a second or less: the sitting's own timer (the page's
+// other timers wait 5 s and more). Set on the page's fake clock, once it is installed.
+function countShortTimeouts() {
+  window.__shortTimeouts = 0;
+  const original = window.setTimeout;
+  window.setTimeout = function (fn, delay, ...rest) {
+    const counted = typeof fn === 'function' && !(delay > 1000)
+      ? function (...a) { window.__shortTimeouts++; return fn.apply(this, a); } : fn;
+    return original.call(window, counted, delay, ...rest);
+  };
+}
+
+function setHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+test('the ring moves once a second with the time; hidden, the sitting’s timer only waits for the end', async () => {
+  const { context, page, host } = await openChamber();
+  await page.evaluate(countShortTimeouts);
+  await page.click('[data-minutes="15"]');
+  const begun = await now(page);
+  await page.click('[data-chamber-begin]');
+  const motion = () => page.$eval('[data-chamber-ring]', (ring) => ring.getAnimations({ subtree: true })
+    .map((a) => ({ name: a.animationName || a.transitionProperty, state: a.playState, at: Math.round(a.currentTime) })));
+  const [breath] = await motion();
+  assert.deepEqual([breath.name, breath.state], ['chamber-breath', 'paused'], 'the engine does not run the breath');
+  const wakes = () => page.evaluate(() => window.__shortTimeouts);
+  let before = await wakes();
+  await page.clock.runFor(10000);
+  const shown = (await wakes()) - before;
+  assert.ok(shown >= 10 && shown <= 11, `${shown} wakes in 10 s`);
+  const moved = await motion();
+  assert.equal(moved.find((m) => m.name === 'chamber-breath').at, breath.at + 10000, 'the breath keeps time');
+  assert.ok(moved.every((m) => m.state === 'paused' || m.state === 'finished'), JSON.stringify(moved));
+  assert.equal(await text(page, '[data-chamber-time]'), '14:50');
+
+  await setHidden(page, true);
+  before = await wakes();
+  await page.clock.runFor(60000);
+  assert.equal(await wakes(), before, 'nothing wakes while hidden');
+  assert.equal(await text(page, '[data-chamber-time]'), '14:50');
+  await setHidden(page, false);
+  assert.equal(await text(page, '[data-chamber-time]'), '13:50');
+
+  // Hidden until the end, the sitting still ends on time.
+  await setHidden(page, true);
+  await page.clock.runFor(14 * 60000 - 10000);
+  await until(() => host.of('stash_offline_queue').length);
+  const [record] = host.of('stash_offline_queue')[0].args.sessions;
+  assert.equal(record.completed_at, iso(begun + 15 * 60000));
+  await context.close();
+});
+
 test('a reload resumes the sitting silently until the first gesture', async () => {
   const { context, page, host } = await openChamber();
   await page.click('[data-minutes="30"]');

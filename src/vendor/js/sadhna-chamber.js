@@ -68,6 +68,7 @@
 
   var els = {
     time: find('[data-chamber-time]'),
+    ring: find('[data-chamber-ring]'),
     arc: find('[data-chamber-arc]'),
     phase: find('[data-chamber-phase]'),
     begin: find('[data-chamber-begin]'),
@@ -608,6 +609,7 @@
   var selected = 60;
   var run = null;
   var tickTimer = 0;
+  var drawnOffset = '';
 
   function markLengths() {
     els.lengths.forEach(function (button) {
@@ -632,20 +634,74 @@
     var total = (run ? run.minutes : selected) * 60;
     var left = run ? (run.endAt - now) / 1000 : selected * 60;
     var seconds = Math.max(0, Math.round(left)) || 0;
-    setText(els.time, pad(Math.floor(seconds / 60)) + ':' + pad(seconds % 60));
-    var fraction = total > 0 ? left / total : 0;
+    var shown = pad(Math.floor(seconds / 60)) + ':' + pad(seconds % 60);
+    // Only a new second is drawn: rewriting the same text would repaint the ring beneath it.
+    if (els.time && els.time.textContent !== shown) els.time.textContent = shown;
+    // The arc moves by whole seconds, as the time does; its transition eases each step.
+    var fraction = total > 0 ? seconds / total : 0;
     fraction = Math.min(1, Math.max(0, fraction || 0));
-    if (els.arc) els.arc.style.strokeDashoffset = String(ARC_LENGTH * (1 - fraction));
+    var offset = String(ARC_LENGTH * (1 - fraction));
+    if (els.arc && offset !== drawnOffset) els.arc.style.strokeDashoffset = offset;
+    drawnOffset = offset;
     if (run && now >= run.endAt) complete(false);
+  }
+
+  // The engine draws this page without compositing, so left to itself it would move the
+  // ring's breath (a CSS animation) and the arc's easing (a CSS transition) at the screen's
+  // frame rate, repainting the ring, its glow and the time 60 times a second for changes of a
+  // fraction of a pixel. During a sitting they are held instead and moved on by the sitting's
+  // one timer, together with the time: the ring is drawn once a second, and the breath moves
+  // its edge by a pixel at most. The CSS still says what moves and how; with reduced motion
+  // nothing moves but the time. The ticks fall on the seconds counted back from the end, so
+  // each second is drawn when it begins. While the page is hidden nothing is drawn and the
+  // timer only waits for the end.
+  var held = typeof WeakMap === 'function' ? new WeakMap() : null;
+
+  function ringMotion() {
+    if (!held || !els.ring || typeof els.ring.getAnimations !== 'function') return [];
+    return els.ring.getAnimations({ subtree: true });
+  }
+
+  // Moves every animation of the ring to where it would be now; one it meets for the first
+  // time is held from here on.
+  function stepMotion() {
+    var now = performance.now();
+    ringMotion().forEach(function (animation) {
+      if (!held.has(animation)) {
+        animation.pause();
+        held.set(animation, now - (Number(animation.currentTime) || 0));
+      }
+      var at = now - held.get(animation);
+      var timing = animation.effect ? animation.effect.getComputedTiming() : null;
+      if (timing && isFinite(timing.endTime) && at >= timing.endTime) animation.finish();
+      else animation.currentTime = at;
+    });
+  }
+
+  function tick() {
+    tickTimer = 0;
+    stepMotion();
+    drawTime();
+    // Holds the arc's new transition before the engine draws its first frame.
+    stepMotion();
+    scheduleTick();
+  }
+
+  function scheduleTick() {
+    if (!run) return;
+    var left = run.endAt - Date.now();
+    var delay = document.hidden ? left : left % TICK_MS || TICK_MS;
+    tickTimer = setTimeout(tick, Math.max(0, delay));
   }
 
   function startTick() {
     stopTick();
-    tickTimer = setInterval(drawTime, TICK_MS);
+    stepMotion();
+    scheduleTick();
   }
 
   function stopTick() {
-    if (tickTimer) clearInterval(tickTimer);
+    if (tickTimer) clearTimeout(tickTimer);
     tickTimer = 0;
   }
 
@@ -1116,6 +1172,8 @@
   });
   window.addEventListener('offline', drawNet);
   document.addEventListener('visibilitychange', function () {
+    // Hidden, the sitting's timer waits for the end; shown, it draws and steps again.
+    if (run) startTick();
     if (document.visibilityState !== 'visible') return;
     drawTime();
     flush();

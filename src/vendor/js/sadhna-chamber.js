@@ -637,7 +637,7 @@
     var shown = pad(Math.floor(seconds / 60)) + ':' + pad(seconds % 60);
     // Only a new second is drawn: rewriting the same text would repaint the ring beneath it.
     if (els.time && els.time.textContent !== shown) els.time.textContent = shown;
-    // The arc moves by whole seconds, as the time does; its transition eases each step.
+    // The arc moves by whole seconds, as the time does.
     var fraction = total > 0 ? seconds / total : 0;
     fraction = Math.min(1, Math.max(0, fraction || 0));
     var offset = String(ARC_LENGTH * (1 - fraction));
@@ -646,19 +646,19 @@
     if (run && now >= run.endAt) complete(false);
   }
 
-  // The engine draws this page without compositing, so left to itself it would move the
-  // ring's breath (a CSS animation) and the arc's easing (a CSS transition) at the screen's
-  // frame rate, repainting the ring, its glow and the time 60 times a second for changes of a
-  // fraction of a pixel. During a sitting they are held instead and moved on by the sitting's
-  // one timer, together with the time: the ring is drawn once a second, and the breath moves
-  // its edge by a pixel at most. The CSS still says what moves and how; with reduced motion
-  // nothing moves but the time. The ticks fall on the seconds counted back from the end, so
-  // each second is drawn when it begins. While the page is hidden nothing is drawn and the
-  // timer only waits for the end.
-  var held = typeof WeakMap === 'function' ? new WeakMap() : null;
+  // The engine draws this page without compositing, so left to itself it would run the
+  // ring's breath (a CSS animation) at the screen's frame rate, repainting the ring, its glow
+  // and the time 60 times a second for changes of a fraction of a pixel. During a sitting the
+  // breath is motionSince instead and moved on by the sitting's one timer, together with the time
+  // and the arc (which then needs no easing: sadhna-chamber.css): the ring is drawn once a
+  // second, and the breath moves its edge by a pixel at most. The CSS still says what moves
+  // and how; with reduced motion nothing moves but the time. The ticks fall on the seconds
+  // counted back from the end, so each second is drawn when it begins. While the page is
+  // hidden nothing is drawn and the timer only waits for the end.
+  var motionSince = typeof WeakMap === 'function' ? new WeakMap() : null;
 
   function ringMotion() {
-    if (!held || !els.ring || typeof els.ring.getAnimations !== 'function') return [];
+    if (!motionSince || !els.ring || typeof els.ring.getAnimations !== 'function') return [];
     return els.ring.getAnimations({ subtree: true });
   }
 
@@ -667,11 +667,11 @@
   function stepMotion() {
     var now = performance.now();
     ringMotion().forEach(function (animation) {
-      if (!held.has(animation)) {
+      if (!motionSince.has(animation)) {
         animation.pause();
-        held.set(animation, now - (Number(animation.currentTime) || 0));
+        motionSince.set(animation, now - (Number(animation.currentTime) || 0));
       }
-      var at = now - held.get(animation);
+      var at = now - motionSince.get(animation);
       var timing = animation.effect ? animation.effect.getComputedTiming() : null;
       if (timing && isFinite(timing.endTime) && at >= timing.endTime) animation.finish();
       else animation.currentTime = at;
@@ -682,8 +682,6 @@
     tickTimer = 0;
     stepMotion();
     drawTime();
-    // Holds the arc's new transition before the engine draws its first frame.
-    stepMotion();
     scheduleTick();
   }
 

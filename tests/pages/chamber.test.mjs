@@ -159,18 +159,24 @@ test('the ring moves once a second with the time; hidden, the sitting’s timer 
   await page.click('[data-minutes="15"]');
   const begun = await now(page);
   await page.click('[data-chamber-begin]');
-  const motion = () => page.$eval('[data-chamber-ring]', (ring) => ring.getAnimations({ subtree: true })
-    .map((a) => ({ name: a.animationName || a.transitionProperty, state: a.playState, at: Math.round(a.currentTime) })));
-  const [breath] = await motion();
-  assert.deepEqual([breath.name, breath.state], ['chamber-breath', 'paused'], 'the engine does not run the breath');
+  const breath = () => page.$eval('[data-chamber-ring]', (ring) => ({
+    states: ring.getAnimations().map((a) => [a.animationName, a.playState]),
+    transform: getComputedStyle(ring).transform,
+  }));
+  assert.deepEqual((await breath()).states, [['chamber-breath', 'paused']], 'the engine does not run the breath');
   const wakes = () => page.evaluate(() => window.__shortTimeouts);
   let before = await wakes();
-  await page.clock.runFor(10000);
+  await page.clock.runFor(4000);
+  // Half a breath after Begin, the ring is at its widest.
+  assert.equal((await breath()).transform, 'matrix(1.015, 0, 0, 1.015, 0, 0)');
+  await page.clock.runFor(1000);
+  const moved = (await breath()).transform;
+  assert.notEqual(moved, 'matrix(1.015, 0, 0, 1.015, 0, 0)', 'the breath moves on with the time');
+  await page.clock.runFor(500);
+  assert.equal((await breath()).transform, moved, 'and only with it');
+  await page.clock.runFor(4500);
   const shown = (await wakes()) - before;
   assert.ok(shown >= 10 && shown <= 11, `${shown} wakes in 10 s`);
-  const moved = await motion();
-  assert.equal(moved.find((m) => m.name === 'chamber-breath').at, breath.at + 10000, 'the breath keeps time');
-  assert.ok(moved.every((m) => m.state === 'paused' || m.state === 'finished'), JSON.stringify(moved));
   assert.equal(await text(page, '[data-chamber-time]'), '14:50');
 
   await setHidden(page, true);

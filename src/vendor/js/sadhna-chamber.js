@@ -648,39 +648,30 @@
 
   // The engine draws this page without compositing, so left to itself it would run the
   // ring's breath (a CSS animation) at the screen's frame rate, repainting the ring, its glow
-  // and the time 60 times a second for changes of a fraction of a pixel. During a sitting the
-  // breath is motionSince instead and moved on by the sitting's one timer, together with the time
-  // and the arc (which then needs no easing: sadhna-chamber.css): the ring is drawn once a
-  // second, and the breath moves its edge by a pixel at most. The CSS still says what moves
-  // and how; with reduced motion nothing moves but the time. The ticks fall on the seconds
-  // counted back from the end, so each second is drawn when it begins. While the page is
-  // hidden nothing is drawn and the timer only waits for the end.
-  var motionSince = typeof WeakMap === 'function' ? new WeakMap() : null;
+  // and the time 60 times a second for changes of a fraction of a pixel, and keep its frame
+  // clock awake for them. During a sitting the CSS holds the breath paused at the phase that
+  // --ch-breath-at gives (a negative delay), and the sitting's one timer moves it on together
+  // with the time and the arc: the ring is drawn once a second, and the breath moves its edge
+  // by a pixel at most. With reduced motion there is no breath and nothing moves but the time.
+  // The ticks fall on the seconds counted back from the end, so each second is drawn when it
+  // begins. While the page is hidden nothing is drawn and the timer only waits for the end.
+  var breathSince = 0;
 
-  function ringMotion() {
-    if (!motionSince || !els.ring || typeof els.ring.getAnimations !== 'function') return [];
-    return els.ring.getAnimations({ subtree: true });
+  function drawBreath() {
+    if (!els.ring) return;
+    if (!breathSince) breathSince = performance.now();
+    if (typeof els.ring.getAnimations === 'function' && !els.ring.getAnimations().length) return;
+    els.ring.style.setProperty('--ch-breath-at', -Math.round(performance.now() - breathSince) + 'ms');
   }
 
-  // Moves every animation of the ring to where it would be now; one it meets for the first
-  // time is held from here on.
-  function stepMotion() {
-    var now = performance.now();
-    ringMotion().forEach(function (animation) {
-      if (!motionSince.has(animation)) {
-        animation.pause();
-        motionSince.set(animation, now - (Number(animation.currentTime) || 0));
-      }
-      var at = now - motionSince.get(animation);
-      var timing = animation.effect ? animation.effect.getComputedTiming() : null;
-      if (timing && isFinite(timing.endTime) && at >= timing.endTime) animation.finish();
-      else animation.currentTime = at;
-    });
+  function forgetBreath() {
+    breathSince = 0;
+    if (els.ring) els.ring.style.removeProperty('--ch-breath-at');
   }
 
   function tick() {
     tickTimer = 0;
-    stepMotion();
+    drawBreath();
     drawTime();
     scheduleTick();
   }
@@ -694,7 +685,7 @@
 
   function startTick() {
     stopTick();
-    stepMotion();
+    drawBreath();
     scheduleTick();
   }
 
@@ -719,6 +710,7 @@
     if (els.end) els.end.hidden = true;
     els.lengths.forEach(function (button) { button.disabled = false; });
     root.classList.remove('is-sitting');
+    forgetBreath();
   }
 
   // ---- sitting lifecycle ---------------------------------------------------

@@ -119,6 +119,43 @@ describe('when the page process dies, the window starts again on the built-in pa
     app.child.kill('SIGTERM');
     await app.done;
   });
+
+  // A page that brings the engine down at every load: four fresh starts, then the fifth crash
+  // within 30 s shows the notice, which is a page of its own (a live page process) that asks
+  // the site nothing, where the window used to keep its last picture with no page process.
+  test('after the fifth crash in a row the notice shows, and the site is no longer probed', async () => {
+    const app = desktop.launch();
+    const probes = async () => (await site.control.requests()).filter((r) => r.action === 'health').length;
+    const engines = () => descendants(app.child.pid).filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+      } catch {
+        return false;
+      }
+    });
+    // Each crash comes once the built-in page is up and has asked the site, as a page that
+    // brings the engine down would.
+    let killed = [];
+    let asked = await probes();
+    for (let crash = 1; crash <= 5; crash++) {
+      await waitFor(`the built-in page before crash ${crash}`, async () => (await probes()) > asked,
+        { timeout: 20000, interval: 100 });
+      asked = await probes();
+      const now = engines().filter((pid) => !killed.includes(pid));
+      for (const pid of now) process.kill(pid, 'SIGKILL');
+      killed = killed.concat(now);
+    }
+    await waitFor('the notice in a page process of its own',
+      () => engines().some((pid) => !killed.includes(pid)), { timeout: 20000, interval: 100 });
+    await sleep(2000);
+    const settled = await probes();
+    await sleep(3000);
+    assert.equal(await probes(), settled, 'the notice does not probe the site');
+    assert.ok(engines().some((pid) => !killed.includes(pid)), 'the notice stays up');
+    assert.equal(app.exited, null, app.output);
+    app.child.kill('SIGTERM');
+    await app.done;
+  });
 });
 
 describe('hostile pages', { skip: pageSkip }, () => {

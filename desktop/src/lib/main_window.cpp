@@ -5,6 +5,7 @@
 #include "bridge_js.hpp"
 #include "config.hpp"
 #include "navigation.hpp"
+#include "page_crashes.hpp"
 #include "quit.hpp"
 
 namespace quellora::app {
@@ -20,6 +21,10 @@ shell::WindowSpec main_window_spec(shell::Application& app, const shell::WindowC
             return navigation_rule(app, url, user_gesture, *unprompted);
           },
       .on_new_window = [&app](std::string_view url) { new_window_rule(app, url); },
+      .on_page_crashed =
+          [&app, crashes = std::make_shared<PageCrashes>()] {
+            answer_page_crash(app, *crashes, PageCrashes::Clock::now());
+          },
   };
 }
 

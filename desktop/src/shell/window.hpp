@@ -29,6 +29,10 @@ struct WindowSpec {
   std::function<NavigationDecision(std::string_view url, bool user_gesture)> on_navigation;
   // Called when a page asks for a new window; the shell never opens one.
   std::function<void(std::string_view url)> on_new_window;
+  // Called when the engine's page process has ended (a crash, a kill, memory running out); the
+  // window keeps its last picture until it is sent somewhere. Without it the window starts
+  // again on its first page.
+  std::function<void()> on_page_crashed;
 };
 
 class Window {

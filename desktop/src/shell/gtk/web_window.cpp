@@ -364,19 +364,15 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
   return nullptr;  // never a second window
 }
 
-// The engine's page process died (a crash, a kill, memory running out): the view would keep a
-// frozen picture. It starts again on the first page, which finds the site or shows the chamber.
-// A page that brings the engine down at every load gets a few fresh starts, not an endless loop.
+// The engine's page process died: the window's owner decides where it goes from here.
 void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                           gpointer data) {
   guarded([&] {
     auto* self = static_cast<WebWindow*>(data);
-    const gint64 now = g_get_monotonic_time();
-    constexpr gint64 kQuiet = 30 * G_USEC_PER_SEC;
-    self->quick_restarts_ = now - self->last_restart_ < kQuiet ? self->quick_restarts_ + 1 : 0;
-    self->last_restart_ = now;
-    if (self->quick_restarts_ >= 5) return;
-    webkit_web_view_load_uri(view, self->start_uri_.c_str());
+    if (self->spec_.on_page_crashed)
+      self->spec_.on_page_crashed();
+    else
+      webkit_web_view_load_uri(view, self->start_uri_.c_str());
   });
 }
 

@@ -64,9 +64,7 @@ class WebWindow final : public Window {
   GRef<WebKitWebView> view_;
   std::function<bool(WindowEvent)> event_handler_;
   bool destroyed_ = false;
-  std::string start_uri_;    // the first page, where the view starts again after a crash
-  gint64 last_restart_ = 0;  // monotonic time of the last such start
-  int quick_restarts_ = 0;   // starts that followed each other closely
+  std::string start_uri_;  // the first page, where a view without a crash rule starts again
 };
 
 }  // namespace quellora::shell::gtk

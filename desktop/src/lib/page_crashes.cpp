@@ -1,0 +1,39 @@
+#include "page_crashes.hpp"
+
+#include "config.hpp"
+#include "main_window.hpp"
+#include "shell/origins.hpp"
+
+namespace quellora::app {
+
+PageCrashes::Answer PageCrashes::on_crash(Clock::time_point now, bool notice_crashed) {
+  while (!recent_.empty() && now - recent_.front() >= kWhile) recent_.pop_front();
+  recent_.push_back(now);
+  if (static_cast<int>(recent_.size()) <= kFreshStarts) return Answer::start_again;
+  return notice_crashed ? Answer::leave : Answer::show_notice;
+}
+
+std::string builtin_address(std::string_view path) {
+  return std::string(shell::kBuiltinOrigin) + "/" + std::string(path);
+}
+
+void answer_page_crash(shell::Application& app, PageCrashes& crashes,
+                       PageCrashes::Clock::time_point now) {
+  const shell::WindowPtr window = find_main_window(app);
+  if (!window) return;
+  const auto shown = window->url();
+  const bool notice_crashed = shown && *shown == builtin_address(kStoppedPagePath);
+  switch (crashes.on_crash(now, notice_crashed)) {
+    case PageCrashes::Answer::start_again:
+      (void)window->navigate(builtin_address(kBuiltinPagePath));
+      return;
+    case PageCrashes::Answer::show_notice:
+      (void)window->navigate(builtin_address(kStoppedPagePath));
+      return;
+    case PageCrashes::Answer::leave:
+      // Not even the notice can be shown; the tray's Open tries again.
+      return;
+  }
+}
+
+}  // namespace quellora::app

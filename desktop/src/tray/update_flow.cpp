@@ -54,8 +54,15 @@ void run_update_check(shell::Application& app, UpdateChecks& checks, std::stop_t
   say(updating_notice(found.version));
   if (!(*updater)->download_and_install(found))
     return say(cannot_install_notice(app::build::kSiteHost));
-  // The new program starts from the UI thread, after what is already queued there.
-  checks.deliver(stop, [&app] { app.post([&app] { app.restart(); }); });
+  // The new program starts from the UI thread, after what is already queued there. The other
+  // checks are stopped and joined first: a download still running removes its temporary file
+  // as it ends, which a new program image would never do.
+  checks.deliver(stop, [&app] {
+    app.post([&app] {
+      stop_update_checks(app);
+      app.restart();
+    });
+  });
 }
 
 void start_update_check(shell::Application& app) {

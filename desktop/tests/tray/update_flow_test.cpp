@@ -239,8 +239,39 @@ TEST(UpdateFlow, AnInstallFinishingAfterQuitRestartsNothing) {
 
   tray::stop_update_checks(host.app);
   host.app.run_posted();
-  EXPECT_EQ(host.app.calls(), (std::vector<std::string>{"updater.setup", "updater.check", kC,
-                                                        "updater.install 1.2.0"}));
+  EXPECT_EQ(host.app.calls(),
+            (std::vector<std::string>{"updater.setup", "updater.check", kC, "updater.install 1.2.0",
+                                      "updater.install stopped"}));
+}
+
+TEST(UpdateFlow, ARestartStopsTheOtherChecksBeforeTheNewProgramStarts) {
+  // Two clicks: the first check's download still runs when the second installs and restarts.
+  // The running one is stopped and joined first, so its temporary file goes as it ends.
+  UpdateHost host;
+  UpdaterScript outlasting = answers(kFound);
+  outlasting.install_outlasts_stop = true;
+  host.app.script_updater(outlasting);
+  host.app.click_menu("updates");
+  ASSERT_TRUE(wait_for_call(host.app, "updater.install 1.2.0"));
+  host.app.script_updater(answers(kFound));
+  host.app.click_menu("updates");
+
+  bool restarted = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!restarted && std::chrono::steady_clock::now() < deadline) {
+    try {
+      host.app.run_posted();
+    } catch (const Restarted&) {
+      restarted = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(restarted);
+  const auto calls = host.app.calls();
+  const auto stopped = std::ranges::find(calls, "updater.install stopped");
+  ASSERT_NE(stopped, calls.end());
+  EXPECT_LT(stopped, std::ranges::find(calls, "app.restart"));
+  EXPECT_EQ(std::ranges::count(calls, kD), 0) << "the stopped check says nothing";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 Owns org.freedesktop.PackageKit; CreateTransaction hands out transaction objects whose
 InstallFiles appends {flags, files, sizes} to LOG_FILE as one JSON line and then finishes as
 MODE says: "success" (Finished exit 1), "refuse" (ErrorCode not-authorized, Finished exit 2)
-or "silent" (never finishes). With ROOT, a success first unpacks each package into ROOT with
+or "silent" (never finishes on its own). Cancel appends {"cancelled": true} and finishes the
+transaction as cancelled. With ROOT, a success first unpacks each package into ROOT with
 dpkg-deb, as the real installer would into /. Prints "ready" once the name is owned.
 Usage: fake_packagekit.py LOG_FILE MODE [ROOT]
 """
@@ -29,14 +30,16 @@ XML = """
       <arg name="transaction_flags" type="t" direction="in"/>
       <arg name="full_paths" type="as" direction="in"/>
     </method>
+    <method name="Cancel"/>
     <signal name="ErrorCode"><arg type="u"/><arg type="s"/></signal>
     <signal name="Finished"><arg type="u"/><arg type="u"/></signal>
     <signal name="Destroy"/>
   </interface>
 </node>
 """
-EXIT_SUCCESS, EXIT_FAILED = 1, 2
+EXIT_SUCCESS, EXIT_FAILED, EXIT_CANCELLED = 1, 2, 3
 ERROR_NOT_AUTHORIZED = 4
+ERROR_TRANSACTION_CANCELLED = 48
 ERROR_UNKNOWN = 0
 
 
@@ -51,14 +54,23 @@ def main():
         params = GLib.Variant(signature, values) if signature else None
         connection.emit_signal(None, path, transaction.name, name, params)
 
+    def record(entry):
+        with open(log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
+
     def on_transaction(connection, _sender, path, _iface, method, params, invocation):
+        if method == "Cancel":
+            record({"cancelled": True})
+            invocation.return_value(None)
+            emit(connection, path, "ErrorCode", "(us)", (ERROR_TRANSACTION_CANCELLED, "cancelled"))
+            emit(connection, path, "Finished", "(uu)", (EXIT_CANCELLED, 10))
+            return
         if method != "InstallFiles":
             invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
             return
         flags, files = params.unpack()
         sizes = [os.path.getsize(f) if os.path.exists(f) else -1 for f in files]
-        with open(log_path, "a", encoding="utf-8") as log:
-            log.write(json.dumps({"flags": flags, "files": files, "sizes": sizes}) + "\n")
+        record({"flags": flags, "files": files, "sizes": sizes})
         invocation.return_value(None)
         if mode == "success" and root:
             try:

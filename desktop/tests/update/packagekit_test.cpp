@@ -1,4 +1,5 @@
-// Handing a .deb to PackageKit on a private system bus, against a recording stand-in.
+// Handing a .deb to PackageKit on a private system bus, against a recording stand-in: the
+// verdicts, the deadline, quitting, and a package swapped by another process.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "shell/gtk/packagekit.hpp"
+#include "shell/update/package_file.hpp"
 
 namespace quellora::shell::gtk {
 namespace {
@@ -25,8 +27,15 @@ class PackageKit : public ::testing::Test {
     g_test_dbus_up(bus_);
     // The program finds the system bus through this variable, as on any desktop.
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", g_test_dbus_get_bus_address(bus_), TRUE);
-    deb_ = dir_ / "quellora.deb";
-    std::ofstream(deb_) << "!<arch>\ndebian-binary   ";
+  }
+  // A downloaded, finished package in the private folder, as the updater hands it over.
+  update::TempPackage package() const {
+    auto file = update::TempPackage::create(dir_ / "updates", "quellora", ".deb", true);
+    EXPECT_TRUE(file);
+    const std::string_view deb = "!<arch>\ndebian-binary   ";
+    EXPECT_TRUE(file->write(std::as_bytes(std::span(deb.data(), deb.size()))));
+    EXPECT_TRUE(file->finish());
+    return std::move(*file);
   }
   void TearDown() override {
     if (fake_) {
@@ -50,6 +59,13 @@ class PackageKit : public ::testing::Test {
     g_free(line);
     g_object_unref(out);
   }
+  bool wait_for_log(const std::string& text) const {
+    for (int i = 0; i < 200; ++i) {
+      if (log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
   std::string log() const {
     std::stringstream s;
     s << std::ifstream(dir_ / "packagekit.jsonl").rdbuf();
@@ -57,27 +73,31 @@ class PackageKit : public ::testing::Test {
   }
 
   fs::path dir_;
-  fs::path deb_;
   GTestDBus* bus_ = nullptr;
   GSubprocess* fake_ = nullptr;
 };
 
 TEST_F(PackageKit, InstallsTheFileItWasGiven) {
   start_fake("success");
-  const auto done = install_with_packagekit(deb_, std::chrono::seconds(20));
+  auto deb = package();
+  const auto done = install_with_packagekit(deb, std::chrono::seconds(20));
   EXPECT_TRUE(done) << done.error().message;
-  EXPECT_EQ(log(), "{\"flags\": 0, \"files\": [\"" + deb_.string() + "\"], \"sizes\": [24]}\n");
+  EXPECT_EQ(log(),
+            "{\"flags\": 0, \"files\": [\"" + deb.path().string() + "\"], \"sizes\": [24]}\n");
 }
 
 TEST_F(PackageKit, RefusalSilenceAndAbsenceFail) {
-  EXPECT_FALSE(install_with_packagekit(deb_, std::chrono::seconds(20)));  // no PackageKit
+  auto deb = package();
+  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::seconds(20)));  // no PackageKit
   start_fake("refuse");
-  EXPECT_FALSE(install_with_packagekit(deb_, std::chrono::seconds(20)));
+  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::seconds(20)));
   g_subprocess_force_exit(fake_);
   g_subprocess_wait(fake_, nullptr, nullptr);
   g_clear_object(&fake_);
   start_fake("silent");
-  EXPECT_FALSE(install_with_packagekit(deb_, std::chrono::seconds(1)));
+  // No verdict in time: failed, and the transaction is cancelled rather than left waiting.
+  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::seconds(1)));
+  EXPECT_TRUE(wait_for_log("{\"cancelled\": true}")) << log();
 
   // Cancelled from another thread (quit), the wait ends long before its deadline.
   GCancellable* cancellable = g_cancellable_new();
@@ -85,9 +105,33 @@ TEST_F(PackageKit, RefusalSilenceAndAbsenceFail) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     g_cancellable_cancel(cancellable);
   });
-  EXPECT_FALSE(install_with_packagekit(deb_, std::chrono::hours(1), cancellable));
+  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::hours(1), cancellable));
   quit.join();
   g_object_unref(cancellable);
+}
+
+// Another process of the user swaps the package while PackageKit waits for authorisation
+// (it reads the file by its path only afterwards): the transaction is cancelled and fails.
+// Swapped before the hand-over, the package is never handed over at all.
+TEST_F(PackageKit, ASwappedPackageIsNeverInstalled) {
+  start_fake("silent");
+  auto deb = package();
+  const auto evil = dir_ / "evil.deb";
+  std::ofstream(evil) << "!<arch>\ndebian-binary   evil";
+  std::thread swap([&] {
+    ASSERT_TRUE(wait_for_log("\"files\""));
+    fs::rename(evil, deb.path());
+  });
+  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::hours(1)));
+  swap.join();
+  EXPECT_TRUE(wait_for_log("{\"cancelled\": true}")) << log();
+
+  fs::remove(dir_ / "packagekit.jsonl");
+  auto before = package();
+  std::ofstream(evil) << "!<arch>\ndebian-binary   evil";
+  fs::rename(evil, before.path());
+  EXPECT_FALSE(install_with_packagekit(before, std::chrono::hours(1)));
+  EXPECT_EQ(log(), "") << "never handed over";
 }
 
 }  // namespace

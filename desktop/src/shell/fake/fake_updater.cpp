@@ -30,7 +30,10 @@ Result<std::optional<FoundUpdate>> FakeUpdater::check() {
 Result<void> FakeUpdater::download_and_install(const FoundUpdate& update) {
   log_->add("updater.install " + update.version);
   if (script_.during_install) script_.during_install();
-  if (script_.install_outlasts_stop) wait_for(stop_);
+  if (script_.install_outlasts_stop) {
+    wait_for(stop_);
+    log_->add("updater.install stopped");
+  }
   return script_.install_result;
 }
 

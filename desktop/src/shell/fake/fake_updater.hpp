@@ -23,8 +23,8 @@ struct UpdaterScript {
   std::function<void()> during_install;
   // The check waits until the updater is stopped, then fails ("updater.check stopped").
   bool stalls = false;
-  // The install waits until the updater is stopped, then ends as install_result says (a
-  // rename already under way completes).
+  // The install waits until the updater is stopped ("updater.install stopped"), then ends as
+  // install_result says (a rename already under way completes).
   bool install_outlasts_stop = false;
 };
 

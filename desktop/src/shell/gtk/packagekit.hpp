@@ -5,18 +5,21 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "shell/error.hpp"
+#include "shell/update/package_file.hpp"
 
 namespace quellora::shell::gtk {
 
-// Success only when the transaction finished with "success"; a refusal, an error, a missing
-// PackageKit or no verdict within `deadline` fails, and so does cancelling `cancellable`
-// (which stops the wait; the transaction is left to PackageKit). Blocks; call it from a
-// worker thread.
-Result<void> install_with_packagekit(const std::filesystem::path& deb,
-                                     std::chrono::seconds deadline,
+// Success only when the transaction finished with "success" and the package was untouched
+// throughout. PackageKit reads the file by its path, after the user's authorisation, so the
+// file is checked right before the hand-over, all through the wait and after the verdict:
+// touched before, it is never handed over; touched during the wait, the transaction is
+// cancelled. A refusal, an error, a missing PackageKit or no verdict within `deadline` fails
+// too; past the deadline the transaction is cancelled, but one already installing may still
+// finish. Cancelling `cancellable` (quit) stops the wait and leaves the transaction to
+// PackageKit. Blocks; call it from a worker thread.
+Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::seconds deadline,
                                      GCancellable* cancellable = nullptr);
 
 }  // namespace quellora::shell::gtk

@@ -229,13 +229,18 @@ TEST(UpdateFlow, QuitDuringAStalledCheckStopsItAndNothingFollows) {
   host.reset();
 }
 
-TEST(UpdateFlow, AnInstallFinishingAfterQuitRestartsNothing) {
-  UpdateHost host;
+// Clicks once with an install that runs until its check is stopped, and waits until it runs.
+bool start_outlasting_install(UpdateHost& host) {
   UpdaterScript script = answers(kFound);
   script.install_outlasts_stop = true;
   host.app.script_updater(script);
   host.app.click_menu("updates");
-  ASSERT_TRUE(wait_for_call(host.app, "updater.install 1.2.0"));
+  return wait_for_call(host.app, "updater.install 1.2.0");
+}
+
+TEST(UpdateFlow, AnInstallFinishingAfterQuitRestartsNothing) {
+  UpdateHost host;
+  ASSERT_TRUE(start_outlasting_install(host));
 
   tray::stop_update_checks(host.app);
   host.app.run_posted();
@@ -248,11 +253,7 @@ TEST(UpdateFlow, ARestartStopsTheOtherChecksBeforeTheNewProgramStarts) {
   // Two clicks: the first check's download still runs when the second installs and restarts.
   // The running one is stopped and joined first, so its temporary file goes as it ends.
   UpdateHost host;
-  UpdaterScript outlasting = answers(kFound);
-  outlasting.install_outlasts_stop = true;
-  host.app.script_updater(outlasting);
-  host.app.click_menu("updates");
-  ASSERT_TRUE(wait_for_call(host.app, "updater.install 1.2.0"));
+  ASSERT_TRUE(start_outlasting_install(host));
   host.app.script_updater(answers(kFound));
   host.app.click_menu("updates");
 

@@ -1,13 +1,18 @@
 // The update check's answer reader over arbitrary bodies and statuses. Whatever it accepts as
-// an update must be strictly newer and name an http(s) package.
+// an update must be strictly newer and name an http(s) package. The transport rule, on the
+// same bytes split into a site and an address, allows only https, or http for an http site.
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "shell/update/release_manifest.hpp"
 #include "shell/update/semver.hpp"
+#include "shell/update/transport_rule.hpp"
 
 using namespace quellora::update;
 
@@ -28,5 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // order (a version is never newer than itself).
   if (const auto v = parse_semver(body); v && compare_precedence(*v, *v) != 0) std::abort();
   (void)decode_manifest(body, platform);
+
+  const auto cut = std::min(body.find('\n'), body.size());
+  const auto site = body.substr(0, cut);
+  const auto address = body.substr(std::min(cut + 1, body.size()));
+  const auto lower = [](std::string_view text) {
+    std::string out(text.substr(0, 6));
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  if (transport_allowed(site, address) && !lower(address).starts_with("https:") &&
+      !(lower(address).starts_with("http:") && lower(site).starts_with("http:")))
+    std::abort();
   return 0;
 }

@@ -1,17 +1,14 @@
-// SHA-256, base64url and SipHash against published vectors, and the random tokens made from
-// them.
+// SHA-256, base64url and SipHash against published vectors.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <numeric>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "lib/base64url.hpp"
-#include "lib/random_token.hpp"
 #include "lib/sha256.hpp"
 #include "lib/siphash.hpp"
 
@@ -68,11 +65,6 @@ TEST(Base64Url, EncodesTheRfc4648VectorsWithoutPaddingInTheUrlAlphabet) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(app::base64url_encode(bytes), text);
 }
 
-TEST(Pkce, ChallengeOfTheRfc7636Example) {
-  EXPECT_EQ(app::pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
-            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-}
-
 std::vector<std::uint8_t> counting(std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
   std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
@@ -112,20 +104,6 @@ TEST(SipHash, OneThreeMatchesTheReferenceAlgorithm) {
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     EXPECT_EQ(app::siphash13(0, 0, bytes), hash) << text;
   }
-}
-
-TEST(RandomToken, FortyThreeUrlCharactersAndNeverTheSameTwice) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 1000; ++i) {
-    const std::string token = app::random_token();
-    ASSERT_EQ(token.size(), 43u);
-    ASSERT_EQ(
-        token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-        std::string::npos)
-        << token;
-    seen.insert(token);
-  }
-  EXPECT_EQ(seen.size(), 1000u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 """Feeds every case of urltestdata.json to the url-parse tool as JSON lines and compares the
-JSON lines it writes back with the expected members (or failure)."""
+JSON lines it writes back with the expected members (or failure).
+Usage: url_parse_tool_check.py [RUNNER...] TOOL DATA (RUNNER: e.g. wine, for a Windows build)."""
 
 import json
 import subprocess
@@ -9,14 +10,14 @@ GETTERS = ["href", "origin", "protocol", "username", "password", "host", "hostna
            "pathname", "search", "hash"]
 
 
-def main(tool, data_path):
+def main(command, data_path):
     with open(data_path, encoding="utf-8") as f:
         cases = [entry for entry in json.load(f) if isinstance(entry, dict)]
     requests = "".join(json.dumps({"input": c["input"], "base": c.get("base")}) + "\n"
                        for c in cases)
     # A line that is not JSON must get a failure line too, not end the tool.
     requests += "not json\n"
-    run = subprocess.run([tool], input=requests.encode("utf-8"), capture_output=True,
+    run = subprocess.run(command, input=requests.encode("utf-8"), capture_output=True,
                          timeout=120)
     lines = run.stdout.decode("utf-8").splitlines()
     failed = 0
@@ -40,4 +41,4 @@ def main(tool, data_path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1:-1], sys.argv[-1]))

@@ -86,25 +86,45 @@
     }, PRESELECT_DELAY_MS);
   }
 
-  // One re-probe of the site, at each 20 s tick and when the window is shown again. While the
-  // document is hidden nobody can see the Continue line, so only the flush runs: the fetch is
-  // nearly all the page's idle cost offline, and the probe on showing puts the line right.
+  // One re-probe of the site at each 20 s tick while the window is shown, and one at once when it
+  // is shown again. While the document is hidden nobody sees the Continue line or the sittings
+  // waiting, so the ticks stop altogether and the page does no work: the fetch is nearly all its
+  // idle cost offline, and the probe on showing puts the line right.
   var probing = false;
+  var ticks = 0;
 
-  function reprobe() {
-    if (sittingRuns()) return;
-    // Sittings the host could not take before get another chance at each tick, hidden or not.
+  // Sittings the host could not take before (its queue busy in another copy, a full disk) are
+  // offered again after the probe of each tick: while someone looks, and before Continue can
+  // lead away. Being shown again needs no offer here: the engine flushes then itself.
+  function reofferWaiting() {
     if (window.VMRKChamber && typeof window.VMRKChamber.flush === 'function') {
       window.VMRKChamber.flush();
     }
-    if (document.hidden || probing) return;
+  }
+
+  function reprobe(then) {
+    if (sittingRuns() || probing) return;
     probing = true;
     probe().then(function (reachable) {
       probing = false;
+      if (then) then();
       var back = find('[data-back]');
       // Touched only when the answer changes: most probes of a site that is down change nothing.
       if (back && back.hidden === reachable) back.hidden = !reachable;
     });
+  }
+
+  function tick() {
+    reprobe(reofferWaiting);
+  }
+
+  function followVisibility() {
+    if (document.hidden) {
+      if (ticks) clearInterval(ticks);
+      ticks = 0;
+      return;
+    }
+    if (!ticks) ticks = setInterval(tick, REPROBE_MS);
   }
 
   function switchOffline() {
@@ -113,8 +133,9 @@
     if (splash) splash.hidden = true;
     if (chamber) chamber.hidden = false;
     preselectLength();
-    setInterval(reprobe, REPROBE_MS);
+    followVisibility();
     document.addEventListener('visibilitychange', function () {
+      followVisibility();
       if (!document.hidden) reprobe();
     });
   }

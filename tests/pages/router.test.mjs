@@ -215,7 +215,7 @@ const visibilitySwitch = () => {
 };
 const setHidden = (page, value) => page.evaluate((v) => window.setHidden(v), value);
 
-test('hidden, the ticks fetch nothing but still offer a refused sitting; shown, one probe at once', async () => {
+test('hidden, the page neither probes nor offers; shown, one probe and one offer at once', async () => {
   const { context, page, host } = await openPage(browser, undefined, {
     host: { stash_offline_queue: () => { throw new Error('disk full'); } },
     init: visibilitySwitch,
@@ -242,30 +242,37 @@ test('hidden, the ticks fetch nothing but still offer a refused sitting; shown, 
 
     await setHidden(page, true);
     await site.control.up();
-    await page.clock.runFor(19000); // the tick at 80 s
-    await until(() => offers() === 2);
-    await page.clock.runFor(20000); // and at 100 s
-    await until(() => offers() === 3);
-    await settle(200);
+    await page.clock.runFor(60000); // three periods
+    await settle(300);
     assert.equal(probes.length, 1, 'no probe while hidden');
+    assert.equal(offers(), 1, 'no offer while hidden');
     assert.equal(await page.isHidden('[data-back]'), true);
 
     await setHidden(page, false);
     await until(() => page.isVisible('[data-back]'));
     assert.equal(probes.length, 2);
-    assert.equal(offers(), 4, 'showing runs the whole tick');
+    await until(() => offers() === 2); // the engine's own flush on showing
+    await settle(200);
+    assert.equal(offers(), 2, 'the probe on showing offers nothing more');
 
-    // Shown just before a tick while the site is slow: the tick starts no second probe.
+    // Shown while a slow probe still waits: no second probe starts beside it.
     await setHidden(page, true);
     await site.control.slow(1000);
-    await page.clock.runFor(19500);
     await setHidden(page, false);
-    await page.clock.runFor(500); // the tick at 120 s, while that probe waits
-    await settle(200);
-    assert.equal(probes.length, 3, 'one probe at a time');
+    await setHidden(page, true);
+    await setHidden(page, false);
     await until(() => settled === 3);
     await settle(200);
+    assert.equal(probes.length, 3, 'one probe at a time');
+    await site.control.slow(0);
+
+    // Shown, the ticks run again from the moment it was shown, each probe then an offer.
+    const offered = offers();
+    await page.clock.runFor(19999);
+    await settle(200);
     assert.equal(probes.length, 3);
+    await page.clock.runFor(1);
+    await until(() => probes.length === 4 && offers() === offered + 1);
     assert.equal(await page.isVisible('[data-back]'), true);
   } finally {
     await site.control.slow(0);
@@ -291,7 +298,7 @@ test('shown during a sitting: no probe until a tick after its end', async () => 
     assert.equal(probes.length, 1);
     assert.equal(await page.isHidden('[data-back]'), true);
     await page.click('[data-chamber-end]');
-    await page.clock.runFor(10000); // the tick at 40 s
+    await page.clock.runFor(20000); // the first tick after showing, at 50 s
     await until(() => page.isVisible('[data-back]'));
     assert.equal(probes.length, 2);
   } finally {

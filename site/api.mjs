@@ -4,6 +4,7 @@ import { currentMember } from './sessions.mjs';
 import { parseUpload, creditUpload, BadRequest } from './sync.mjs';
 import { logRequest } from './control.mjs';
 import { isNewer, isVersion } from './versions.mjs';
+import { trickle } from './assets.mjs';
 
 const FORCED_ANSWERS = {
   401: { ok: false, error: 'Please sign in again.' },
@@ -53,8 +54,10 @@ function desktopUpdate(_req, res, { knobs }, _body, params) {
   }
   const update = knobs.update;
   if (update?.answer) {
-    res.writeHead(update.answer.status, { 'Content-Type': 'application/json' });
-    res.end(update.answer.body);
+    const body = Buffer.from(update.answer.body);
+    res.writeHead(update.answer.status, { 'Content-Type': 'application/json', 'Content-Length': body.length });
+    if (update.answer.trickle) trickle(res, body);
+    else res.end(body);
     return;
   }
   if (!update || (!update.serveAlways && !isNewer(update.manifest.version, current))) {

@@ -53,10 +53,27 @@ function fileFor(pathname, packages) {
 
 const STALL_AFTER_BYTES = 4096;
 const OVERSIZE_LIMIT_BYTES = 1 << 30;
+export const TRICKLE_INTERVAL_MS = 500;
+
+// Sends `bytes` one at a time, TRICKLE_INTERVAL_MS apart, until they or the client run out.
+export function trickle(res, bytes) {
+  let at = 0;
+  const timer = setInterval(() => {
+    if (res.destroyed || at >= bytes.length) {
+      clearInterval(timer);
+      res.end();
+      return;
+    }
+    res.write(bytes.subarray(at, at + 1));
+    at += 1;
+  }, TRICKLE_INTERVAL_MS);
+  res.on('close', () => clearInterval(timer));
+}
 
 // Update packages stream from disk (they may be large). The test modes misbehave on purpose:
 // `stall` sends the length and a first block, then nothing more; `oversize` streams zeros
-// without a length, up to 1 GiB, for as long as the client reads.
+// without a length, up to 1 GiB, for as long as the client reads; `trickle` sends the length,
+// then the file one byte at a time, each well inside any per-read timeout.
 async function servePackage(req, res, found) {
   let size;
   try {
@@ -85,6 +102,10 @@ async function servePackage(req, res, found) {
   res.writeHead(200, { ...headers, 'Content-Length': size });
   if (req.method === 'HEAD') {
     res.end();
+    return;
+  }
+  if (found.mode === 'trickle') {
+    trickle(res, await readFile(found.path));
     return;
   }
   if (found.mode === 'stall') {

@@ -16,8 +16,8 @@ export function createKnobs() {
     slowMs: 0,
     forced: null, // { status, actions: Set }
     rejections: new Map(), // uuid -> { code, reason }
-    update: null, // { manifest, serveAlways, answer: { status, body } | null }
-    packages: new Map(), // file name -> { path (absolute), mode: 'normal' | 'stall' | 'oversize' }
+    update: null, // { manifest, serveAlways, answer: { status, body, trickle } | null }
+    packages: new Map(), // file name -> { path (absolute), mode: 'normal' | 'stall' | 'oversize' | 'trickle' }
     googleName: 'Asha',
     requests: [],
     crafted: new Map(), // path -> { status, headers, body }: answers a test writes itself
@@ -101,10 +101,12 @@ const POST_HANDLERS = {
     }
     const m = body.manifest;
     need(m && typeof m === 'object' && typeof m.version === 'string', 'manifest needs a version');
-    // answer: a raw status and body served instead of the manifest (a 5xx, unreadable JSON).
+    // answer: a raw status and body served instead of the manifest (a 5xx, unreadable JSON),
+    // with `trickle` one byte of the body at a time.
     const a = body.answer ?? null;
     need(a === null || (Number.isInteger(a.status) && a.status >= 200 && a.status <= 599
       && typeof a.body === 'string'), 'answer needs a status (200-599) and a body text');
+    need(a === null || a.trickle === undefined || typeof a.trickle === 'boolean', 'answer.trickle must be a boolean');
     knobs.update = { manifest: m, serveAlways: Boolean(body.serveAlways), answer: a };
     if (body.package === undefined) return {};
     const p = body.package;
@@ -113,7 +115,7 @@ const POST_HANDLERS = {
     const name = typeof p.name === 'string' ? p.name : basename(p.path);
     need(/^[A-Za-z0-9._-]+$/.test(name) && !name.startsWith('.'), 'package.name has unsafe characters');
     const mode = p.mode ?? 'normal';
-    need(['normal', 'stall', 'oversize'].includes(mode), 'package.mode must be normal, stall or oversize');
+    need(['normal', 'stall', 'oversize', 'trickle'].includes(mode), 'package.mode must be normal, stall, oversize or trickle');
     knobs.packages.set(name, { path: p.path, mode });
     return { url: `${origin}/downloads/${name}` };
   },

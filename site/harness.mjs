@@ -111,7 +111,8 @@ export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1',
         return ready;
       },
       // manifest null clears; packagePath (absolute) is served at the returned url, in
-      // packageMode 'normal', 'stall' or 'oversize'; answer {status, body} replaces the manifest.
+      // packageMode 'normal', 'stall', 'oversize' or 'trickle'; answer {status, body, trickle}
+      // replaces the manifest (trickle: one byte at a time).
       setUpdate: (manifest, { packagePath, packageName, packageMode, serveAlways, answer } = {}) =>
         post('update', {
           manifest,

@@ -6,6 +6,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile, mkdir, readFile, readdir, readlink, stat, writeFile } from 'node:fs/promises';
+import http from 'node:http';
 import path from 'node:path';
 import { Desktop, PROGRAM, buildFeatures, sleep, waitFor } from './support/desktop.mjs';
 import { siteSkipReason, startTrustedSite } from './support/site.mjs';
@@ -27,7 +28,7 @@ const skip = !features.program ? 'no built program'
 
 describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () => {
   let desktop, notifications, watcher, site, app, tray;
-  let key, installed, original, packages;
+  let key, installed, original, packages, plain;
   const siteHost = new URL(features.siteOrigin).hostname;
 
   before(async () => {
@@ -58,7 +59,18 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
       rollback: await sign(key, newer, { version: '1.0.5' }),
     };
 
-    app = desktop.launch({ program: installed, env: { QUELLORA_TEST_UPDATE_IO_TIMEOUT: '2' } });
+    // A plain-http server that no package request may reach while the site is on https.
+    plain = await startPlainServer();
+    // Each request must end within 8 s plus its length at 8 MiB/s, whatever its pace: a
+    // trickled package (the program, tens of MB) then ends within a notice's wait.
+    app = desktop.launch({
+      program: installed,
+      env: {
+        QUELLORA_TEST_UPDATE_IO_TIMEOUT: '2',
+        QUELLORA_TEST_UPDATE_GRACE: '8',
+        QUELLORA_TEST_UPDATE_FLOOR_RATE: String(8 << 20),
+      },
+    });
     tray = await registeredTray(desktop, watcher, { pid: app.child.pid, timeout: 30000 });
   });
   after(async () => {
@@ -66,12 +78,13 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
     await notifications?.stop();
     await watcher?.stop();
     await site?.stop();
+    await plain?.stop();
   });
 
-  const offer = (signature, { version = NEWER_VERSION, name = 'quellora', mode, missing } = {}) =>
+  const offer = (signature, { version = NEWER_VERSION, name = 'quellora', mode, missing, url } = {}) =>
     site.control.setUpdate({
       version, notes: 'Steadier drone.', pub_date: '2026-12-01T00:00:00Z',
-      platforms: { 'linux-x86_64': { url: `${features.siteOrigin}/downloads/${missing ? 'gone' : name}`, signature } },
+      platforms: { 'linux-x86_64': { url: url ?? `${features.siteOrigin}/downloads/${missing ? 'gone' : name}`, signature } },
     }, { packagePath: packages.path, packageName: name, packageMode: mode });
 
   const click = (count) => checkForUpdates(tray, notifications, count);
@@ -90,7 +103,8 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
   });
 
   test('failed checks: one "couldn\'t check" notice each', async () => {
-    for (const answer of [{ status: 503, body: '{}' }, { status: 200, body: '{"version":' }]) {
+    const trickling = { status: 200, body: JSON.stringify({ version: NEWER_VERSION, padding: 'x'.repeat(200) }), trickle: true };
+    for (const answer of [{ status: 503, body: '{}' }, { status: 200, body: '{"version":' }, trickling]) {
       await site.control.setUpdate({ version: NEWER_VERSION }, { answer });
       assert.deepEqual(await click(1), [A], JSON.stringify(answer));
       await assertUntouched();
@@ -106,12 +120,19 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
       ['a missing package', () => offer(packages.good, { missing: true })],
       ['a stalled download', () => offer(packages.good, { name: 'stalled', mode: 'stall' })],
       ['a package without end', () => offer(packages.good, { name: 'endless', mode: 'oversize' })],
+      ['a package sent a byte at a time', () => offer(packages.good, { name: 'trickled', mode: 'trickle' })],
+      ['a plain-http package address', () => offer(packages.good, { url: plain.url('/quellora') })],
+      ['a redirect to plain http', async () => {
+        await site.control.craft('/downloads/moved', { status: 302, headers: { Location: plain.url('/quellora') } });
+        await offer(packages.good, { url: `${features.siteOrigin}/downloads/moved` });
+      }],
     ];
     for (const [name, arrange] of rows) {
       await arrange();
       assert.deepEqual(await click(2), [C(NEWER_VERSION), D(siteHost)], name);
       await assertUntouched();
     }
+    assert.deepEqual(plain.requests, [], 'nothing was fetched over plain http');
   });
 
   test('a good signed package replaces the file and the program restarts as the new version', async () => {
@@ -134,3 +155,19 @@ describe('self-update of a user install', { skip, timeout: 30 * 60 * 1000 }, () 
     assert.equal((await notifications.records()).length, after, 'no notice follows "updating"');
   });
 });
+
+// A plain-http server on loopback that records each request and answers 404.
+async function startPlainServer() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    res.writeHead(404).end();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  return {
+    requests,
+    url: (p) => `http://127.0.0.1:${port}${p}`,
+    stop: () => new Promise((resolve) => server.close(resolve)),
+  };
+}

@@ -120,6 +120,37 @@ describe('when the page process dies, the window starts again on the built-in pa
     await app.done;
   });
 
+  // A page process killed as it starts, before it has told the engine who it is, makes the
+  // engine end the whole program with a fatal error (at other moments it is an ordinary crash);
+  // the program starts again instead, and its window comes back on the built-in page. Which of
+  // the two a kill at first sight meets is a race, so the test starts the program until the
+  // engine's failure has come up a few times, and checks every start either way.
+  test('a page process killed as it starts: the window comes back, by a restart if the engine gave up', async () => {
+    const probes = async () => (await site.control.requests()).filter((r) => r.action === 'health').length;
+    let restarts = 0;
+    for (let start = 1; start <= 40 && restarts < 3; start++) {
+      const app = desktop.launch();
+      const engines = () => descendants(app.child.pid).filter((pid) => {
+        try {
+          return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
+        } catch {
+          return false;
+        }
+      });
+      const first = await waitFor('the first page process', () => engines()[0], { timeout: 30000, interval: 2 });
+      const before = await probes();
+      process.kill(first, 'SIGKILL');
+      await waitFor(`the built-in page after the kill (start ${start})`,
+        async () => (await probes()) > before && engines().some((pid) => pid !== first),
+        { timeout: 30000, interval: 100 });
+      assert.equal(app.exited, null, app.output);
+      if (app.output.includes('Quellora starts again.')) restarts++;
+      app.child.kill('SIGTERM');
+      await app.done;
+    }
+    assert.ok(restarts > 0, 'the engine never gave up on a page process killed as it started');
+  });
+
   // A page that brings the engine down at every load: four fresh starts, then the fifth crash
   // within 30 s shows the notice, which is a page of its own (a live page process) that asks
   // the site nothing, where the window used to keep its last picture with no page process.

@@ -68,7 +68,7 @@ def collect(origin: str, host: str) -> list[tuple[str, bytes]]:
 
 
 def embed_assets(args: argparse.Namespace) -> None:
-    origin, host = render_assets.site_parts(args.site_origin)
+    origin, host, _ = render_assets.site_parts(args.site_origin)
     open_section, close_section, hidden = OBJECT_FORMATS[args.object_format]
     blobs = pathlib.Path(args.blobs)
     blobs.mkdir(parents=True, exist_ok=True)
@@ -114,7 +114,7 @@ def embed_text(args: argparse.Namespace) -> None:
     source = pathlib.Path(args.input)
     data = source.read_bytes()
     if args.site_origin:
-        origin, host = render_assets.site_parts(args.site_origin)
+        origin, host, _ = render_assets.site_parts(args.site_origin)
         data = render_assets.render_text(data.decode("utf-8"), origin, host).encode("utf-8")
     namespace, _, function = args.function.rpartition("::")
     if not namespace or not function:

@@ -12,6 +12,7 @@ import pathlib
 import re
 import sys
 import urllib.parse
+from typing import NamedTuple
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "src"
@@ -32,14 +33,32 @@ def shell_origin(name: str) -> str:
 IPC_ORIGIN = shell_origin("kIpcOrigin")
 
 
-def site_parts(origin: str) -> tuple[str, str]:
+class Site(NamedTuple):
+    """The site as the engine sees it: the serialised origin, the host and the port."""
+    origin: str
+    host: str
+    port: int
+
+
+# A DNS name or an IPv4 address: what the engine writes back unchanged, in lower case.
+HOST = re.compile(r"[a-z0-9.-]+")
+
+
+def site_parts(origin: str) -> Site:
+    """The one rule that turns the configured site origin into what the program names: the
+    origin as the engine serialises it (lower case, no path, the port only when not 443)."""
     parsed = urllib.parse.urlsplit(origin)
-    if parsed.scheme != "https" or not parsed.hostname or parsed.path not in ("", "/") \
-            or parsed.query or parsed.fragment or parsed.username or parsed.password:
+    try:
+        port = parsed.port or 443
+    except ValueError:
+        port = None
+    host = (parsed.hostname or "").lower()
+    if parsed.scheme.lower() != "https" or not HOST.fullmatch(host) or port is None \
+            or parsed.path not in ("", "/") or parsed.query or parsed.fragment \
+            or parsed.username or parsed.password:
         sys.exit(f"render_assets: the site origin must be a bare https origin, got {origin!r}")
-    host = parsed.hostname.lower()
-    netloc = host if parsed.port in (None, 443) else f"{host}:{parsed.port}"
-    return f"https://{netloc}", host
+    netloc = host if port == 443 else f"{host}:{port}"
+    return Site(f"https://{netloc}", host, port)
 
 
 def render_text(text: str, origin: str, host: str) -> str:
@@ -87,7 +106,7 @@ def main() -> None:
                     help="print the content security policy of the built-in pages and stop")
     ap.add_argument("--bridge-out", help="also write the rendered page bridge script here")
     args = ap.parse_args()
-    origin, host = site_parts(args.site_origin)
+    origin, host, _ = site_parts(args.site_origin)
     if args.print_csp:
         print(content_security_policy(origin))
         return

@@ -8,7 +8,7 @@ namespace quellora::app {
 
 std::string_view site_origin() { return build::kSiteOrigin; }
 std::string_view site_host() { return build::kSiteHost; }
-std::string www_host() { return "www." + std::string(build::kSiteHost); }
+std::string www_host() { return std::string(build::kWwwHost); }
 
 namespace {
 

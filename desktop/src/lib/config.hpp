@@ -19,7 +19,7 @@ inline constexpr std::string_view kBuiltinPagePath = "index.html";
 // The community site's origin ("https://" + host, and ":port" when not 443) and its host.
 std::string_view site_origin();
 std::string_view site_host();
-// "www." + the site host: a different host, which no rule treats as the site.
+// The site's "www." host: a different host, which no rule treats as the site.
 std::string www_host();
 
 shell::AppConfig app_config();

@@ -11,6 +11,9 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tools"))
+import build_description  # noqa: E402
+
 SCREEN = (1600, 1000)
 # The window every contender opens, centred on the screen.
 WINDOW = (1200, 800)
@@ -30,10 +33,7 @@ def build_tool(source, output, packages):
 
 
 def site_origin(build_dir):
-    for line in (build_dir / "CMakeCache.txt").read_text().splitlines():
-        if line.startswith("QUELLORA_SITE_ORIGIN:"):
-            return line.split("=", 1)[1]
-    return "https://vmrk.example"
+    return build_description.load(build_dir)["siteOrigin"]
 
 
 def render_page(build_dir, out):

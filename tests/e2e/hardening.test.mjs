@@ -46,7 +46,7 @@ describe('whatever stands at the queue file’s name, the program starts', { ski
   for (const [name, plant, skip] of cases) {
     test(name, { skip }, async () => {
       const data = await mkdtemp(path.join(desktop.home, 'data-'));
-      const folder = path.join(data, 'org.vmrk.quellora');
+      const folder = path.join(data, features.identifier);
       await mkdir(folder, { recursive: true });
       await plant(path.join(folder, QUEUE));
       const app = desktop.launch({ env: { XDG_DATA_HOME: data } });
@@ -90,7 +90,7 @@ describe('when the page process dies, the window starts again on the built-in pa
         location.href = '/crafted/to-file';
       }</script>`));
     await site.control.craft('/crafted/to-file', { status: 302, headers: { Location: 'file:///etc/passwd' } });
-    const folder = path.join(desktop.dirs.data, 'org.vmrk.quellora');
+    const folder = path.join(desktop.dirs.data, features.identifier);
     await mkdir(folder, { recursive: true });
     const kept = JSON.stringify([{ client_session_uuid: '0d4c1f0e-7b8a-4c3d-9e2f-1a2b3c4d5e6f', duration_minutes: 9 }]);
     await writeFile(path.join(folder, QUEUE), kept);
@@ -209,7 +209,7 @@ describe('hostile pages', { skip: pageSkip }, () => {
     site = await startTrustedSite();
     desktop = await Desktop.start();
     opened = await desktop.installRecordingHandler(['https', 'mailto']);
-    folder = path.join(desktop.dirs.data, 'org.vmrk.quellora');
+    folder = path.join(desktop.dirs.data, features.identifier);
     queueFile = path.join(folder, QUEUE);
     driver = await Driver.start(desktop);
   });

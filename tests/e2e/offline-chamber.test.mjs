@@ -64,7 +64,7 @@ describe('the built-in page in the real program, against the reference site', { 
   before(async () => {
     site = await startTrustedSite();
     desktop = await Desktop.start();
-    queueFile = path.join(desktop.dirs.data, 'org.vmrk.quellora', 'offline_sadhna_queue.json');
+    queueFile = path.join(desktop.dirs.data, features.identifier, 'offline_sadhna_queue.json');
     driver = await Driver.start(desktop);
   });
   after(async () => {

@@ -95,7 +95,7 @@ describe('a queue file locked by another process', { skip }, () => {
   before(async () => {
     desktop = await Desktop.start();
     driver = await Driver.start(desktop);
-    folder = path.join(desktop.dirs.data, 'org.vmrk.quellora');
+    folder = path.join(desktop.dirs.data, features.identifier);
   });
   after(async () => {
     holder?.kill('SIGTERM');

@@ -61,6 +61,6 @@ describe('web data store', { skip }, () => {
     } finally {
       await second.stop();
     }
-    assert.ok(existsSync(path.join(desktop.dirs.data, 'org.vmrk.quellora', 'webkit')));
+    assert.ok(existsSync(path.join(desktop.dirs.data, features.identifier, 'webkit')));
   });
 });

@@ -54,7 +54,7 @@ describe('one sitting from the tray while the site is down', { skip }, () => {
     desktop = await Desktop.start();
     notifications = await startNotificationServer(desktop);
     watcher = await startWatcher(desktop);
-    queueFile = path.join(desktop.dirs.data, 'org.vmrk.quellora', 'offline_sadhna_queue.json');
+    queueFile = path.join(desktop.dirs.data, features.identifier, 'offline_sadhna_queue.json');
     driver = await Driver.start(desktop);
     tray = await registeredTray(desktop, watcher);
   });

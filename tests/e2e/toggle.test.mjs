@@ -9,8 +9,9 @@ import { Desktop, PROGRAM, buildFeatures, sleep, waitFor } from './support/deskt
 import { startBusService } from './support/tray.mjs';
 
 const features = buildFeatures();
-const NAME = 'org.vmrk.quellora';
-const OBJECT = '/org/vmrk/quellora';
+const NAME = features.identifier;
+const OBJECT = '/' + NAME?.replaceAll('.', '/');
+const NAME_PATTERN = NAME?.replaceAll('.', '\\.');
 
 describe('quellora --toggle', { skip: !features.program && 'no built program' }, () => {
   let desktop;
@@ -92,7 +93,7 @@ describe('quellora --toggle', { skip: !features.program && 'no built program' },
       const windowId = await desktop.waitForWindow(app.child.pid);
       const sent = await toggle();
       assert.equal(sent.code, 1);
-      assert.match(sent.stderr, /^quellora --toggle: org\.vmrk\.quellora on the session bus belongs to another program \(\/.*python.*\)\n$/);
+      assert.match(sent.stderr, new RegExp(`^quellora --toggle: ${NAME_PATTERN} on the session bus belongs to another program \\(/.*python.*\\)\n$`));
       await sleep(300);
       assert.equal(app.exited, null, app.output);
       assert.ok(await shown(app, windowId));
@@ -113,7 +114,7 @@ describe('quellora --toggle', { skip: !features.program && 'no built program' },
     try {
       const sent = await toggle();
       assert.equal(sent.code, 1);
-      assert.match(sent.stderr, /^quellora --toggle: the program that owns org\.vmrk\.quellora on the session bus does not answer; it may be hung \(.+\)\n$/);
+      assert.match(sent.stderr, new RegExp(`^quellora --toggle: the program that owns ${NAME_PATTERN} on the session bus does not answer; it may be hung \\(.+\\)\n$`));
       assert.ok(sent.ms < 15000, `${sent.ms} ms`);
     } finally {
       app.child.kill('SIGCONT');

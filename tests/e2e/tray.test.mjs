@@ -64,7 +64,7 @@ describe('tray', { skip: !features.program && 'no built program' }, () => {
     assert.deepEqual([width, height], [32, 32]);
     // The window class is the app id all the same, so an installed entry would match it.
     const wmClass = await desktop.exec('xprop', ['-id', windowId, 'WM_CLASS']);
-    assert.equal(wmClass.trim(), 'WM_CLASS(STRING) = "org.vmrk.quellora", "org.vmrk.quellora"');
+    assert.equal(wmClass.trim(), `WM_CLASS(STRING) = "${features.identifier}", "${features.identifier}"`);
     const icons = await desktop.exec('xprop', ['-id', windowId, '-notype', '_NET_WM_ICON']);
     assert.match(icons, /Icon \(32 x 32\)/);
   });
@@ -105,7 +105,7 @@ describe('tray', { skip: !features.program && 'no built program' }, () => {
     assert.equal(note.body.split('\n').length, 2, 'exactly one line feed');
     // Not installed: no themed icon to name, but the menu entry's name all the same.
     assert.equal(note.app_icon, '');
-    assert.equal(note.hints['desktop-entry'], 'org.vmrk.quellora');
+    assert.equal(note.hints['desktop-entry'], features.identifier);
     assert.equal(app.exited, null, app.output);
   });
 

@@ -23,7 +23,7 @@ import {
 
 const run = promisify(execFile);
 const NEWER_VERSION = '1.1.0';
-const IDENTIFIER = 'org.vmrk.quellora';
+
 // Relative to tests/e2e/support, where startBusService looks.
 const FAKE_PACKAGEKIT = '../../../desktop/tests/update/fake_packagekit.py';
 const A = ['Quellora', "Couldn't check for updates (offline?). Your sadhna works offline all the same."];
@@ -80,7 +80,7 @@ describe('self-update of a .deb install', { skip, timeout: 30 * 60 * 1000 }, () 
     await copyFile(older, installed);
     assert.equal((await desktop.exec(installed, ['--version'])).trim(), `Quellora ${OLDER_VERSION}`);
     original = { bytes: await readFile(installed), mtimeMs: (await stat(installed)).mtimeMs };
-    updates = path.join(desktop.dirs.cache, IDENTIFIER, 'updates');
+    updates = path.join(desktop.dirs.cache, features.identifier, 'updates');
 
     const dir = path.join(desktop.home, 'release');
     await mkdir(dir, { recursive: true });

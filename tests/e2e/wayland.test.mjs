@@ -12,7 +12,7 @@ import { registeredTray, startBusService, startWatcher } from './support/tray.mj
 import { WaylandDesktop } from './support/wayland.mjs';
 
 const features = buildFeatures();
-const APP_ID = 'org.vmrk.quellora';
+const APP_ID = features.identifier;
 const hasSway = (() => {
   try {
     execFileSync('sh', ['-c', 'command -v sway && command -v grim && command -v wtype'], { stdio: 'ignore' });

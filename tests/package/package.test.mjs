@@ -10,7 +10,8 @@ import { startSite } from '../../site/harness.mjs';
 import { APP_ID, SITE_ORIGIN, VERSION, artefacts, run } from './support/artefacts.mjs';
 
 const ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512];
-const FILES = [
+// The package's files; APP_ID is known once the artefacts are.
+const packageFiles = () => [
   './usr/bin/quellora',
   `./usr/share/applications/${APP_ID}.desktop`,
   './usr/share/doc/quellora/changelog.gz',
@@ -65,7 +66,7 @@ describe('the Debian package', () => {
       return { mode, owner, name };
     });
     const files = rows.filter((r) => !r.mode.startsWith('d'));
-    assert.deepEqual(files.map((r) => r.name).sort(), FILES);
+    assert.deepEqual(files.map((r) => r.name).sort(), packageFiles());
     for (const row of rows) {
       assert.equal(row.owner, 'root/root', row.name);
       const expected = row.mode.startsWith('d') || row.name === './usr/bin/quellora'

@@ -2,26 +2,25 @@
 // a private session bus and fresh XDG folders. Nothing of the machine's own session is used.
 import { spawn, execFile } from 'node:child_process';
 import { mkdir, writeFile, chmod, readFile } from 'node:fs/promises';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { BUILD_DIR, PROGRAM, PrivateDesktop, ROOT, sleep, waitFor } from './private-desktop.mjs';
+import { readBuildDescription } from './build-description.mjs';
 
 const run = promisify(execFile);
 export { ROOT, BUILD_DIR, PROGRAM, sleep, waitFor };
 export const SCREEN = { width: 1600, height: 1000 };
 
-// What the build was configured with (automation, test commands, site origin).
+// What the build was configured with (tools/build_description.py lists the keys), and whether
+// its program is built. Without a configured build every flag is off and no site is named.
 export function buildFeatures() {
-  const cache = path.join(BUILD_DIR, 'CMakeCache.txt');
-  const text = existsSync(cache) ? readFileSync(cache, 'utf8') : '';
-  const value = (name) => (text.match(new RegExp('^' + name + ':[A-Z]+=(.*)$', 'm')) || [])[1];
-  const on = (name) => /^(ON|1|TRUE|YES)$/i.test(value(name) || '');
   return {
+    automation: false,
+    testCommands: false,
+    siteOrigin: '',
+    ...readBuildDescription(BUILD_DIR),
     program: existsSync(PROGRAM),
-    automation: on('QUELLORA_AUTOMATION'),
-    testCommands: on('QUELLORA_TEST_COMMANDS'),
-    siteOrigin: value('QUELLORA_SITE_ORIGIN') || '',
   };
 }
 

@@ -30,11 +30,11 @@ class SiteParts(unittest.TestCase):
                 self.assertEqual(render_assets.site_parts(configured), (origin, host, port))
 
     def test_refuses_what_is_not_a_bare_https_origin(self):
-        for configured in ["", "http://vmrk.example", "https://vmrk.example/path",
+        for configured in ["", "vmrk.example", "http://vmrk.example", "https://vmrk.example/path",
                            "https://vmrk.example/?q", "https://vmrk.example/#f",
-                           "https://user@vmrk.example", "https://vmrk.example:99999",
-                           "https://vmrk.example:x", "https://[::1]", "https://exa mple",
-                           "https://bücher.example", "vmrk.example"]:
+                           "https://user@vmrk.example", "https://vmrk.example:0",
+                           "https://vmrk.example:99999", "https://vmrk.example:x",
+                           "https://[::1]", "https://exa mple", "https://bücher.example"]:
             with self.subTest(configured), self.assertRaises(SystemExit) as refused:
                 render_assets.site_parts(configured)
             self.assertIn("bare https origin", str(refused.exception.code))

@@ -49,11 +49,11 @@ def site_parts(origin: str) -> Site:
     origin as the engine serialises it (lower case, no path, the port only when not 443)."""
     parsed = urllib.parse.urlsplit(origin)
     try:
-        port = parsed.port or 443
-    except ValueError:
-        port = None
+        port = 443 if parsed.port is None else parsed.port
+    except ValueError:  # not a number, or out of range
+        port = 0
     host = (parsed.hostname or "").lower()
-    if parsed.scheme.lower() != "https" or not HOST.fullmatch(host) or port is None \
+    if parsed.scheme != "https" or not HOST.fullmatch(host) or not 0 < port < 65536 \
             or parsed.path not in ("", "/") or parsed.query or parsed.fragment \
             or parsed.username or parsed.password:
         sys.exit(f"render_assets: the site origin must be a bare https origin, got {origin!r}")

@@ -16,11 +16,11 @@
 
 #include "lib/offline_queue.hpp"
 #include "lib/queue_file.hpp"
-#include "shell/fake/fake_application.hpp"
+#include "platform/fake/fake_application.hpp"
 
 namespace {
 
-using quellora::shell::Json;
+using quellora::base::Json;
 using Clock = std::chrono::steady_clock;
 
 Json sitting(int i) {
@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::path(root) / "org.vmrk.quellora";
   std::filesystem::create_directories(folder);
 
-  quellora::shell::fake::FakeApplication app(
-      quellora::shell::AppDefinition{}, std::make_shared<quellora::shell::fake::CallLog>(), folder);
+  quellora::platform::fake::FakeApplication app(
+      quellora::platform::AppDefinition{}, std::make_shared<quellora::platform::fake::CallLog>(),
+      folder);
   quellora::app::OfflineQueue queue;
   std::printf("queue bench: %d iterations per figure, folder %s\n", iterations, folder.c_str());
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "lib/base64url.hpp"
+#include "base/base64url.hpp"
+#include "base/sha256.hpp"
 #include "lib/config.hpp"
 #include "lib/random_token.hpp"
-#include "lib/sha256.hpp"
 #include "lib/sign_in.hpp"
-#include "shell/fake/fake_application.hpp"
+#include "platform/fake/fake_application.hpp"
 
 namespace {
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
   const std::string verifier = quellora::app::random_token();
   auto [short_ours, short_peer] = per_call(
-      iterations, [&] { sink = quellora::app::sha256(verifier)[0]; },
+      iterations, [&] { sink = quellora::base::sha256(verifier)[0]; },
       [&] {
         std::array<unsigned char, crypto_hash_sha256_BYTES> out{};
         crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char*>(verifier.data()),
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
 
   const std::string mebibyte(1 << 20, 'q');
   auto [long_ours, long_peer] = per_call(
-      std::max(4, iterations / 20), [&] { sink = quellora::app::sha256(mebibyte)[0]; },
+      std::max(4, iterations / 20), [&] { sink = quellora::base::sha256(mebibyte)[0]; },
       [&] {
         std::array<unsigned char, crypto_hash_sha256_BYTES> out{};
         crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char*>(mebibyte.data()),
@@ -116,20 +116,20 @@ int main(int argc, char** argv) {
       [] {
         std::array<std::uint8_t, 32> bytes{};
         if (::getrandom(bytes.data(), bytes.size(), 0) != 32) std::abort();
-        sink = static_cast<unsigned char>(quellora::app::base64url_encode(bytes)[0]);
+        sink = static_cast<unsigned char>(quellora::base::base64url_encode(bytes)[0]);
       });
   row("random token (peer: getrandom 32)", token_ours, token_peer, "ns");
 
   // The whole command on the UI thread: the fake application records the opener call instead of
   // starting a browser. Each begin retires the one before; the threads are joined in batches.
-  quellora::shell::AppDefinition definition;
+  quellora::platform::AppDefinition definition;
   definition.config = quellora::app::app_config();
-  quellora::shell::fake::FakeApplication app(
-      definition, std::make_shared<quellora::shell::fake::CallLog>(), std::nullopt);
+  quellora::platform::fake::FakeApplication app(
+      definition, std::make_shared<quellora::platform::fake::CallLog>(), std::nullopt);
   auto sign_in = std::make_shared<quellora::app::SignIn>();
   app.state().manage(sign_in);
-  const quellora::shell::Json args{{"startUrl", std::string(quellora::app::site_origin()) +
-                                                    "/api.php?action=google_sign_in_start"}};
+  const quellora::base::Json args{{"startUrl", std::string(quellora::app::site_origin()) +
+                                                   "/api.php?action=google_sign_in_start"}};
   std::vector<double> begin, floor;
   for (int i = 0; i < iterations; ++i) {
     auto t0 = Clock::now();

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "shell/gtk/soup_updater.hpp"
-#include "shell/update/minisign.hpp"
+#include "platform/linux/soup/soup_updater.hpp"
+#include "update/minisign.hpp"
 
 namespace {
 
@@ -135,13 +135,13 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  shell::gtk::UpdaterSettings settings;
+  platform::gtk::UpdaterSettings settings;
   settings.key = key;
   settings.current_version = "1.1.0";
   settings.program = dir / "install" / "quellora";
   settings.limits.max_package_bytes = std::size_t{1} << 30;
-  shell::gtk::SoupUpdater updater(settings, std::stop_token());
-  const shell::FoundUpdate found{
+  platform::gtk::SoupUpdater updater(settings, std::stop_token());
+  const platform::FoundUpdate found{
       "1.2.0", "", "", "http://127.0.0.1:" + std::to_string(port) + "/quellora", signature_text};
   reset_peak();
   const long idle = status_kib("VmRSS:");

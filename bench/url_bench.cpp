@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/url/url.hpp"
+#include "url/url.hpp"
 
 namespace {
 

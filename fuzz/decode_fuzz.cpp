@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_depth.hpp"
 #include "lib/command_args.hpp"
 #include "lib/offline_queue.hpp"
 #include "lib/queue_file.hpp"
-#include "shell/json_depth.hpp"
 
-using quellora::shell::Json;
+using quellora::base::Json;
 
 namespace {
 
@@ -37,14 +37,14 @@ std::size_t depth_of(const Json& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  const bool within = quellora::shell::json_depth_within(body);
+  const bool within = quellora::base::json_depth_within(body);
   const Json args = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) return 0;
   // The reader may stop before the end of the bytes (at a NUL), so the measure of the whole
   // text is at least the parsed value's depth, never less.
   const std::size_t depth = depth_of(args);
-  if (within && depth > quellora::shell::kMaxJsonDepth) std::abort();
-  if (depth > 0 && quellora::shell::json_depth_within(body, depth - 1)) std::abort();
+  if (within && depth > quellora::platform::kMaxJsonDepth) std::abort();
+  if (depth > 0 && quellora::base::json_depth_within(body, depth - 1)) std::abort();
 
   if (auto n = quellora::app::arg_u32(args, "n", "set_active_sadhaks")) {
     // Only an integer as written, within 32 bits.

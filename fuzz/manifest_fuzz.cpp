@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/update/release_manifest.hpp"
-#include "shell/update/semver.hpp"
-#include "shell/update/transport_rule.hpp"
+#include "update/release_manifest.hpp"
+#include "update/semver.hpp"
+#include "update/transport_rule.hpp"
 
 using namespace quellora::update;
 

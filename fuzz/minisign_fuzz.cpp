@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/update/minisign.hpp"
+#include "update/minisign.hpp"
 
 using namespace quellora::update;
 

@@ -23,7 +23,7 @@ namespace {
 
 using quellora::app::PendingChange;
 using quellora::app::QueuedRecord;
-using quellora::shell::Json;
+using quellora::base::Json;
 
 // Reads the input a byte at a time; zeros once it runs out.
 struct Input {

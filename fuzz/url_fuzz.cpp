@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/url/form_urlencoded.hpp"
-#include "shell/url/url.hpp"
+#include "url/form_urlencoded.hpp"
+#include "url/url.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@ from typing import NamedTuple
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "src"
 BRIDGE = ROOT / "desktop" / "src" / "lib" / "bridge.js"
-ORIGINS_HEADER = ROOT / "desktop" / "src" / "shell" / "origins.hpp"
+ORIGINS_HEADER = ROOT / "desktop" / "src" / "platform" / "origins.hpp"
 TEXT_SUFFIXES = {".html", ".js", ".css", ".json", ".svg"}
 
 

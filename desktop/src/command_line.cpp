@@ -6,7 +6,7 @@
 
 #include "build_config.hpp"
 #include "embedded_assets.hpp"
-#include "shell/gtk/gtk_backend.hpp"
+#include "platform/linux/gtk/gtk_backend.hpp"
 #include "user_install.hpp"
 
 namespace quellora::command_line {
@@ -28,14 +28,14 @@ constexpr std::string_view kHelp =
 
 int user_install_step(bool install, std::ostream& out, std::ostream& errors) {
   auto places = user_install::user_places();
-  shell::Result<void> done;
+  base::Result<void> done;
   if (!places) {
     done = std::unexpected(places.error());
   } else if (install) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
-      done = shell::fail("cannot find this program's file: " + error.message());
+      done = base::fail("cannot find this program's file: " + error.message());
     else
       done = user_install::install(*places, self, embedded_assets(), out);
   } else {
@@ -66,7 +66,7 @@ std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
     return 0;
   }
   if (option == "--toggle")
-    return shell::gtk::toggle_running_program(std::string(app::build::kIdentifier), errors);
+    return platform::gtk::toggle_running_program(std::string(app::build::kIdentifier), errors);
   if (option == "--install-user") return user_install_step(true, out, errors);
   if (option == "--uninstall-user") return user_install_step(false, out, errors);
   errors << "quellora: unknown option " << option << "\n"

@@ -27,15 +27,15 @@ std::optional<std::string> unpack(const embedded::EmbeddedFile& file) {
 
 }  // namespace
 
-shell::AssetResolver embedded_assets() {
-  return [](std::string_view path) -> std::optional<shell::Asset> {
+platform::AssetResolver embedded_assets() {
+  return [](std::string_view path) -> std::optional<platform::Asset> {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     for (std::size_t i = 0; i < embedded::kEmbeddedFileCount; ++i) {
       const embedded::EmbeddedFile& file = embedded::kEmbeddedFiles[i];
       if (path != file.path) continue;
       auto bytes = unpack(file);
       if (!bytes) return std::nullopt;
-      return shell::Asset{file.mime_type, std::move(*bytes)};
+      return platform::Asset{file.mime_type, std::move(*bytes)};
     }
     return std::nullopt;
   };

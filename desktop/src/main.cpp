@@ -4,11 +4,11 @@
 #include "command_line.hpp"
 #include "embedded_assets.hpp"
 #include "lib/startup.hpp"
-#include "shell/gtk/gtk_backend.hpp"
+#include "platform/linux/gtk/gtk_backend.hpp"
 
 int main(int argc, char** argv) {
   if (auto status = quellora::command_line::handle(argc, argv, std::cout, std::cerr))
     return *status;
-  quellora::shell::gtk::GtkBackend backend;
+  quellora::platform::gtk::GtkBackend backend;
   return quellora::app::run(backend, quellora::embedded_assets());
 }

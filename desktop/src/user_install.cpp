@@ -13,7 +13,7 @@
 
 #include "build_config.hpp"
 #include "desktop_files.hpp"
-#include "shell/url/percent_encoding.hpp"
+#include "url/percent_encoding.hpp"
 
 namespace quellora::user_install {
 namespace fs = std::filesystem;
@@ -73,7 +73,7 @@ class Staging {
     if (!committed_) undo();
   }
 
-  shell::Result<void> write(const fs::path& path, std::string_view bytes, fs::perms mode) {
+  base::Result<void> write(const fs::path& path, std::string_view bytes, fs::perms mode) {
     TRY(make_folders(path.parent_path()));
     const fs::path temporary = path.string() + ".new";
     std::error_code ignored;
@@ -81,20 +81,20 @@ class Staging {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (!file) return shell::fail("cannot write " + temporary.string());
+    if (!file) return base::fail("cannot write " + temporary.string());
     std::error_code error;
     fs::permissions(temporary, mode, error);
-    if (error) return shell::fail(describe(error, temporary));
+    if (error) return base::fail(describe(error, temporary));
     return {};
   }
 
   // Puts every written file in place, in the order written; a reader sees the old file or the
   // new one, never half of one.
-  shell::Result<void> commit() {
+  base::Result<void> commit() {
     for (File& file : files_) {
       std::error_code error;
       fs::rename(file.temporary, file.path, error);
-      if (error) return shell::fail(describe(error, file.path));
+      if (error) return base::fail(describe(error, file.path));
       file.placed = true;
     }
     committed_ = true;
@@ -109,7 +109,7 @@ class Staging {
     bool placed = false;
   };
 
-  shell::Result<void> make_folders(const fs::path& folder) {
+  base::Result<void> make_folders(const fs::path& folder) {
     std::error_code error;
     std::vector<fs::path> missing;
     for (fs::path f = folder; !f.empty() && !fs::exists(f, error) && f != f.parent_path();
@@ -118,7 +118,7 @@ class Staging {
     fs::create_directories(folder, error);
     // The outermost first, so that undoing in reverse removes the innermost first.
     folders_.insert(folders_.end(), missing.rbegin(), missing.rend());
-    if (error) return shell::fail(describe(error, folder));
+    if (error) return base::fail(describe(error, folder));
     return {};
   }
 
@@ -136,11 +136,11 @@ class Staging {
   bool committed_ = false;
 };
 
-shell::Result<std::string> read_file(const fs::path& path) {
+base::Result<std::string> read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return shell::fail("cannot read " + path.string());
+  if (!file) return base::fail("cannot read " + path.string());
   std::string bytes((std::istreambuf_iterator<char>(file)), {});
-  if (file.bad()) return shell::fail("cannot read " + path.string());
+  if (file.bad()) return base::fail("cannot read " + path.string());
   return bytes;
 }
 
@@ -163,7 +163,7 @@ std::string exec_value(const fs::path& program) {
 // character or bytes that are no UTF-8 cannot be named in it. Nor can a path with a %: a
 // launcher reads a bare % as the start of a field code ("%f" would become a file), and GIO
 // refuses an entry whose program, written with the %% escape, it cannot find as written.
-shell::Result<void> check_nameable(const fs::path& program) {
+base::Result<void> check_nameable(const fs::path& program) {
   const std::string text = program.string();
   const bool control = std::ranges::any_of(text, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -176,8 +176,8 @@ shell::Result<void> check_nameable(const fs::path& program) {
   if (!what) return {};
   std::string shown;
   for (char c : text) shown += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
-  return shell::fail("cannot install as " + shown + ": the path has " + what +
-                     ", which a menu entry cannot name (check HOME)");
+  return base::fail("cannot install as " + shown + ": the path has " + what +
+                    ", which a menu entry cannot name (check HOME)");
 }
 
 // The packaged entry starts the program by name from PATH; a user install names its file.
@@ -213,21 +213,21 @@ bool on_path(const fs::path& folder) {
 
 }  // namespace
 
-shell::Result<Places> user_places() {
+base::Result<Places> user_places() {
   std::string home;
   if (const char* value = std::getenv("HOME"); value && *value == '/') home = value;
   if (home.empty())
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
       home = entry->pw_dir;
-  if (home.empty()) return shell::fail("cannot find your home folder (HOME is not set)");
+  if (home.empty()) return base::fail("cannot find your home folder (HOME is not set)");
   // Relative values of XDG_DATA_HOME are invalid and ignored, as the base directory rules say.
   fs::path data = fs::path(home) / ".local" / "share";
   if (const char* value = std::getenv("XDG_DATA_HOME"); value && *value == '/') data = value;
   return Places{.bin = fs::path(home) / ".local" / "bin", .data = data};
 }
 
-shell::Result<void> install(const Places& places, const fs::path& executable,
-                            const shell::AssetResolver& assets, std::ostream& out) {
+base::Result<void> install(const Places& places, const fs::path& executable,
+                           const platform::AssetResolver& assets, std::ostream& out) {
   constexpr auto kReadable = fs::perms::owner_read | fs::perms::owner_write |
                              fs::perms::group_read | fs::perms::others_read;
   constexpr auto kExecutable =
@@ -239,7 +239,7 @@ shell::Result<void> install(const Places& places, const fs::path& executable,
   std::vector<std::pair<std::string, std::string>> pngs;
   for (const PngIcon& icon : kPngIcons) {
     const auto png = assets ? assets(icon.asset) : std::nullopt;
-    if (!png) return shell::fail(std::string("the program carries no ") + icon.asset);
+    if (!png) return base::fail(std::string("the program carries no ") + icon.asset);
     pngs.emplace_back(icon.size, png->bytes);
   }
 
@@ -263,12 +263,12 @@ shell::Result<void> install(const Places& places, const fs::path& executable,
   return {};
 }
 
-shell::Result<void> uninstall(const Places& places, std::ostream& out) {
+base::Result<void> uninstall(const Places& places, std::ostream& out) {
   bool removed_any = false;
   for (const fs::path& file : installed_files(places)) {
     std::error_code error;
     const bool removed = fs::remove(file, error);
-    if (error) return shell::fail("cannot remove " + file.string() + ": " + error.message());
+    if (error) return base::fail("cannot remove " + file.string() + ": " + error.message());
     removed_any = removed_any || removed;
   }
   const fs::path data = places.data / identifier();

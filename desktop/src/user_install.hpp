@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "shell/builder.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
+#include "platform/builder.hpp"
 
 namespace quellora::user_install {
 
@@ -21,15 +21,15 @@ struct Places {
 };
 
 // The current user's places, from HOME and XDG_DATA_HOME.
-shell::Result<Places> user_places();
+base::Result<Places> user_places();
 
 // Copies `executable` to bin/quellora (a real file, replaced in one rename) and writes the
 // desktop entry, whose Exec names that file, the icons and the metainfo. Running it again
 // replaces the same files. Tells the user what it did on `out`.
-shell::Result<void> install(const Places& places, const std::filesystem::path& executable,
-                            const shell::AssetResolver& assets, std::ostream& out);
+base::Result<void> install(const Places& places, const std::filesystem::path& executable,
+                           const platform::AssetResolver& assets, std::ostream& out);
 
 // Removes the files that install() writes, when they are there.
-shell::Result<void> uninstall(const Places& places, std::ostream& out);
+base::Result<void> uninstall(const Places& places, std::ostream& out);
 
 }  // namespace quellora::user_install

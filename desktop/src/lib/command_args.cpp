@@ -1,20 +1,20 @@
-#include "command_args.hpp"
+#include "lib/command_args.hpp"
 
 #include <limits>
 
-#include "utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quellora::app {
 
 namespace {
 
-using shell::Json;
-using shell::Result;
+using base::Json;
+using base::Result;
 
-std::unexpected<shell::Error> invalid(std::string_view key, std::string_view command,
-                                      std::string_view why) {
-  return shell::fail("invalid args `" + std::string(key) + "` for command `" +
-                     std::string(command) + "`: " + std::string(why));
+std::unexpected<base::Error> invalid(std::string_view key, std::string_view command,
+                                     std::string_view why) {
+  return base::fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+                    "`: " + std::string(why));
 }
 
 // The named member, or the missing-key error.
@@ -51,7 +51,7 @@ Result<const Json::array_t*> arg_array(const Json& args, std::string_view key,
                                        std::string_view command) {
   const Json* value = TRY(member(args, key, command));
   if (!value->is_array()) return invalid(key, command, "expected an array");
-  if (!json_strings_are_utf8(*value)) return invalid(key, command, "strings must be UTF-8");
+  if (!base::json_strings_are_utf8(*value)) return invalid(key, command, "strings must be UTF-8");
   return &value->get_ref<const Json::array_t&>();
 }
 

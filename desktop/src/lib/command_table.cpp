@@ -1,9 +1,9 @@
-#include "command_table.hpp"
+#include "lib/command_table.hpp"
 
 #include "build_config.hpp"
-#include "command_names.hpp"
-#include "commands.hpp"
-#include "sign_in.hpp"
+#include "lib/command_names.hpp"
+#include "lib/commands.hpp"
+#include "lib/sign_in.hpp"
 
 namespace quellora::app {
 
@@ -23,8 +23,8 @@ std::vector<HostCommand> build_list() {
 #if QUELLORA_TEST_COMMANDS
   // Test builds only: lets end-to-end tests see what reaches the host, and from where.
   list.push_back({command::kTestEcho,
-                  [](shell::Application&, const shell::Json& args) {
-                    return shell::Result<shell::Json>(args);
+                  [](platform::Application&, const base::Json& args) {
+                    return base::Result<base::Json>(args);
                   },
                   builtin_only});
 #endif
@@ -53,8 +53,8 @@ std::vector<std::string> site_command_names() {
   return names_where([](Callers callers) { return callers == Callers::builtin_and_site; });
 }
 
-shell::CommandTable host_commands() {
-  shell::CommandTable table;
+platform::CommandTable host_commands() {
+  platform::CommandTable table;
   for (const HostCommand& entry : host_command_list())
     table.emplace(std::string(entry.name), entry.handler);
   return table;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/builder.hpp"
+#include "platform/builder.hpp"
 
 namespace quellora::app {
 
@@ -15,7 +15,7 @@ enum class Callers { builtin_only, builtin_and_site };
 
 struct HostCommand {
   std::string_view name;
-  shell::CommandHandler handler;
+  platform::CommandHandler handler;
   Callers callers;
 };
 
@@ -27,6 +27,6 @@ const std::vector<HostCommand>& host_command_list();
 std::vector<std::string> site_command_names();
 std::vector<std::string> builtin_command_names();
 
-shell::CommandTable host_commands();
+platform::CommandTable host_commands();
 
 }  // namespace quellora::app

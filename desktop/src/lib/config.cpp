@@ -1,8 +1,8 @@
-#include "config.hpp"
+#include "lib/config.hpp"
 
 #include "build_config.hpp"
-#include "command_table.hpp"
-#include "shell/origins.hpp"
+#include "lib/command_table.hpp"
+#include "platform/origins.hpp"
 
 namespace quellora::app {
 
@@ -12,7 +12,7 @@ std::string www_host() { return std::string(build::kWwwHost); }
 
 namespace {
 
-shell::Identity identity() {
+platform::Identity identity() {
   return {
       .product_name = "Quellora",
       .version = std::string(build::kVersion),
@@ -21,8 +21,8 @@ shell::Identity identity() {
   };
 }
 
-shell::WindowConfig main_window() {
-  shell::WindowConfig window;
+platform::WindowConfig main_window() {
+  platform::WindowConfig window;
   window.label = std::string(kMainWindowLabel);
   window.url = std::string(kBuiltinPagePath);
   window.title = "Quellora";
@@ -37,13 +37,13 @@ shell::WindowConfig main_window() {
   window.fullscreen = window.maximized = false;
   window.always_on_top = window.always_on_bottom = false;
   window.visible_on_all_workspaces = window.skip_taskbar = false;
-  window.theme = shell::Theme::dark;
+  window.theme = platform::Theme::dark;
   window.background = {13, 11, 9, 255};  // the built-in page's own colour, before it paints
   window.drag_drop = true;
   return window;
 }
 
-shell::TrayConfig tray() {
+platform::TrayConfig tray() {
   return {
       .id = std::string(kTrayId),
       .icon_path = "icons/icon-32.png",
@@ -52,12 +52,12 @@ shell::TrayConfig tray() {
   };
 }
 
-std::vector<shell::Grant> grants() {
+std::vector<platform::Grant> grants() {
   // Only the exact site origin: not the www host, not plain http, not another port.
   return {
       {.name = "builtin",
        .windows = {std::string(kMainWindowLabel)},
-       .origin = std::string(shell::kBuiltinOrigin),
+       .origin = std::string(platform::kBuiltinOrigin),
        .commands = builtin_command_names()},
       {.name = "site",
        .windows = {std::string(kMainWindowLabel)},
@@ -66,7 +66,7 @@ std::vector<shell::Grant> grants() {
   };
 }
 
-shell::UpdaterConfig updater() {
+platform::UpdaterConfig updater() {
   return {
       .endpoints = {std::string(build::kSiteOrigin) +
                     "/api.php?action=desktop_update&target={{target}}&arch={{arch}}"
@@ -77,7 +77,7 @@ shell::UpdaterConfig updater() {
 
 }  // namespace
 
-shell::AppConfig app_config() {
+platform::AppConfig app_config() {
   return {
       .identity = identity(),
       .windows = {main_window()},

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app_config.hpp"
+#include "platform/app_config.hpp"
 
 namespace quellora::app {
 
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kTrayId = "main";
 inline constexpr std::string_view kHotkeyAccelerator = "CommandOrControl+Shift+S";
-// The built-in page's path on the shell's built-in origin (shell::kBuiltinOrigin).
+// The built-in page's path on the shell's built-in origin (platform::kBuiltinOrigin).
 inline constexpr std::string_view kBuiltinPagePath = "index.html";
 
 // The community site's origin ("https://" + host, and ":port" when not 443) and its host.
@@ -22,6 +22,6 @@ std::string_view site_host();
 // The site's "www." host: a different host, which no rule treats as the site.
 std::string www_host();
 
-shell::AppConfig app_config();
+platform::AppConfig app_config();
 
 }  // namespace quellora::app

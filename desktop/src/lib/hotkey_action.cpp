@@ -1,8 +1,8 @@
-#include "hotkey_action.hpp"
+#include "lib/hotkey_action.hpp"
 
-#include "main_window.hpp"
-#include "open_at_path.hpp"
-#include "shell/url/url.hpp"
+#include "lib/main_window.hpp"
+#include "lib/open_at_path.hpp"
+#include "url/url.hpp"
 
 namespace quellora::app {
 
@@ -19,9 +19,9 @@ HotkeyMove decide_hotkey(bool visible, bool focused, bool chamber) {
   return HotkeyMove::bring_forward;
 }
 
-void hotkey_action(shell::Application& app, shell::KeyState state) {
-  if (state != shell::KeyState::pressed) return;
-  const shell::WindowPtr window = find_main_window(app);
+void hotkey_action(platform::Application& app, platform::KeyState state) {
+  if (state != platform::KeyState::pressed) return;
+  const platform::WindowPtr window = find_main_window(app);
   if (!window) return;
 
   const bool visible = window->is_visible().value_or(false);

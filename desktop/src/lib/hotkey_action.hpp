@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "shell/application.hpp"
-#include "shell/services.hpp"
+#include "platform/application.hpp"
+#include "platform/services.hpp"
 
 namespace quellora::app {
 
@@ -21,6 +21,6 @@ enum class HotkeyMove { hide, bring_forward, open_chamber };
 HotkeyMove decide_hotkey(bool visible, bool focused, bool chamber);
 
 // The handler of the global hotkey. Only a key-down acts; every failure is ignored.
-void hotkey_action(shell::Application& app, shell::KeyState state);
+void hotkey_action(platform::Application& app, platform::KeyState state);
 
 }  // namespace quellora::app

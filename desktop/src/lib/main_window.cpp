@@ -1,16 +1,17 @@
-#include "main_window.hpp"
+#include "lib/main_window.hpp"
 
 #include <memory>
 
-#include "bridge_js.hpp"
-#include "config.hpp"
-#include "navigation.hpp"
-#include "page_crashes.hpp"
-#include "quit.hpp"
+#include "lib/bridge_js.hpp"
+#include "lib/config.hpp"
+#include "lib/navigation.hpp"
+#include "lib/page_crashes.hpp"
+#include "lib/quit.hpp"
 
 namespace quellora::app {
 
-shell::WindowSpec main_window_spec(shell::Application& app, const shell::WindowConfig& entry) {
+platform::WindowSpec main_window_spec(platform::Application& app,
+                                      const platform::WindowConfig& entry) {
   // The application handle outlives every window, so the rules may keep a reference to it.
   auto unprompted = std::make_shared<UnpromptedOpens>();
   return {
@@ -28,36 +29,39 @@ shell::WindowSpec main_window_spec(shell::Application& app, const shell::WindowC
   };
 }
 
-shell::Result<shell::WindowPtr> create_main_window(shell::Application& app,
-                                                   const shell::WindowConfig& entry) {
+base::Result<platform::WindowPtr> create_main_window(platform::Application& app,
+                                                     const platform::WindowConfig& entry) {
   return app.create_window(main_window_spec(app, entry));
 }
 
-bool tray_is_shown(shell::Application& app) {
-  const shell::TrayPtr tray = app.tray(kTrayId);
+bool tray_is_shown(platform::Application& app) {
+  const platform::TrayPtr tray = app.tray(kTrayId);
   return tray && tray->has_host();
 }
 
-void install_close_rule(shell::Application& app, const shell::WindowPtr& window) {
+void install_close_rule(platform::Application& app, const platform::WindowPtr& window) {
   // A weak reference: the window owns its handler, which must not keep the window alive. The
   // application handle outlives every window.
-  window->on_event([&app, weak = std::weak_ptr<shell::Window>(window)](shell::WindowEvent event) {
-    if (event == shell::WindowEvent::quit_requested) {
-      quit(app);
-      return false;
-    }
-    const auto window = weak.lock();
-    if (!window) return true;
-    // Asked at every close: a tray host may come or go while the program runs. Without one a
-    // hidden window could never be brought back, so it goes to the dock instead.
-    if (tray_is_shown(app))
-      (void)window->hide();
-    else
-      (void)window->minimize();
-    return true;
-  });
+  window->on_event(
+      [&app, weak = std::weak_ptr<platform::Window>(window)](platform::WindowEvent event) {
+        if (event == platform::WindowEvent::quit_requested) {
+          quit(app);
+          return false;
+        }
+        const auto window = weak.lock();
+        if (!window) return true;
+        // Asked at every close: a tray host may come or go while the program runs. Without one a
+        // hidden window could never be brought back, so it goes to the dock instead.
+        if (tray_is_shown(app))
+          (void)window->hide();
+        else
+          (void)window->minimize();
+        return true;
+      });
 }
 
-shell::WindowPtr find_main_window(shell::Application& app) { return app.window(kMainWindowLabel); }
+platform::WindowPtr find_main_window(platform::Application& app) {
+  return app.window(kMainWindowLabel);
+}
 
 }  // namespace quellora::app

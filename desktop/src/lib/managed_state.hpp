@@ -6,16 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "shell/application.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::app {
 
 template <class T>
-shell::Result<std::shared_ptr<T>> managed_state(shell::Application& app, std::string_view command) {
+base::Result<std::shared_ptr<T>> managed_state(platform::Application& app,
+                                               std::string_view command) {
   if (auto state = app.state().get<T>()) return state;
-  return shell::fail("state not managed for field `state` on command `" + std::string(command) +
-                     "`");
+  return base::fail("state not managed for field `state` on command `" + std::string(command) +
+                    "`");
 }
 
 }  // namespace quellora::app

@@ -5,16 +5,16 @@
 
 #include <string_view>
 
-#include "shell/application.hpp"
-#include "shell/window.hpp"
-#include "unprompted_opens.hpp"
+#include "lib/unprompted_opens.hpp"
+#include "platform/application.hpp"
+#include "platform/window.hpp"
 
 namespace quellora::app {
 
 enum class Refusal { none, open_externally };
 
 struct NavigationVerdict {
-  shell::NavigationDecision decision;
+  platform::NavigationDecision decision;
   Refusal then;  // what follows a refusal
   friend bool operator==(const NavigationVerdict&, const NavigationVerdict&) = default;
 };
@@ -26,14 +26,14 @@ NavigationVerdict judge_navigation(std::string_view url);
 bool is_external_scheme(std::string_view scheme);
 
 // Hands `url` to the system opener when its scheme is external; a failure is ignored.
-void open_externally(shell::Application& app, std::string_view url);
+void open_externally(platform::Application& app, std::string_view url);
 
 // The window's navigation rule: decides, and opens refused web and contact links externally;
 // without a user gesture only as often as `unprompted` admits.
-shell::NavigationDecision navigation_rule(shell::Application& app, std::string_view url,
-                                          bool user_gesture, UnpromptedOpens& unprompted);
+platform::NavigationDecision navigation_rule(platform::Application& app, std::string_view url,
+                                             bool user_gesture, UnpromptedOpens& unprompted);
 
 // The window's new-window rule: never a second window; the address goes to external opening.
-void new_window_rule(shell::Application& app, std::string_view url);
+void new_window_rule(platform::Application& app, std::string_view url);
 
 }  // namespace quellora::app

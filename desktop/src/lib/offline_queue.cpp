@@ -1,17 +1,17 @@
-#include "offline_queue.hpp"
+#include "lib/offline_queue.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <unordered_set>
 
-#include "queue_file.hpp"
+#include "lib/queue_file.hpp"
 
 namespace quellora::app {
 
 namespace {
 
-using shell::Json;
-using shell::Result;
+using base::Json;
+using base::Result;
 
 bool is_folder(const std::filesystem::path& path) {
   std::error_code ec;
@@ -105,7 +105,7 @@ Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
 }
 
 // A stash or an acknowledgement: the change in memory, then in the file.
-Result<std::size_t> change_queue(shell::Application& app, OfflineQueue& queue,
+Result<std::size_t> change_queue(platform::Application& app, OfflineQueue& queue,
                                  PendingChange change) {
   auto records = TRY(queue.lock());
   std::vector<QueuedRecord>& list = *records;
@@ -116,14 +116,14 @@ Result<std::size_t> change_queue(shell::Application& app, OfflineQueue& queue,
     saved = change_file(queue, list, *folder, change, full);
   else {
     full = change.apply_to(list);
-    saved = shell::fail("no app data folder");
+    saved = base::fail("no app data folder");
   }
   if (!saved) {
     queue.unsaved.fold(std::move(change));
     return std::unexpected(saved.error());
   }
   queue.unsaved = {};
-  if (full) return shell::fail(kQueueFull);
+  if (full) return base::fail(kQueueFull);
   return list.size();
 }
 
@@ -178,14 +178,14 @@ void PendingChange::fold(PendingChange later) {
   bound(stashed, /*keep_newest=*/false);
 }
 
-Result<std::size_t> stash_records(shell::Application& app, OfflineQueue& queue,
+Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
                                   const Json::array_t& sessions) {
   PendingChange change;
   change.stashed = sessions;
   return change_queue(app, queue, std::move(change));
 }
 
-Result<Json> take_records(shell::Application& app, OfflineQueue& queue) {
+Result<Json> take_records(platform::Application& app, OfflineQueue& queue) {
   auto records = TRY(queue.lock());
   std::vector<QueuedRecord>& list = *records;
   // What another copy of the program has written since is taken too. Without the file or its
@@ -198,7 +198,7 @@ Result<Json> take_records(shell::Application& app, OfflineQueue& queue) {
   return copy;
 }
 
-Result<std::size_t> ack_records(shell::Application& app, OfflineQueue& queue,
+Result<std::size_t> ack_records(platform::Application& app, OfflineQueue& queue,
                                 const std::vector<std::string>& ids) {
   PendingChange change;
   change.acknowledges = true;
@@ -206,7 +206,7 @@ Result<std::size_t> ack_records(shell::Application& app, OfflineQueue& queue,
   return change_queue(app, queue, std::move(change));
 }
 
-void load_queue(shell::Application& app, OfflineQueue& queue) {
+void load_queue(platform::Application& app, OfflineQueue& queue) {
   auto records = queue.lock();
   if (!records) return;
   (*records)->clear();
@@ -217,14 +217,14 @@ void load_queue(shell::Application& app, OfflineQueue& queue) {
   // Read under the lock when it can be had, so that no half-finished change of another copy
   // is seen; the file is only ever replaced whole, so reading without it is safe too.
   auto lock =
-      is_folder(*folder) ? QueueFileLock::acquire(*folder) : Result<QueueFileLock>(shell::fail(""));
+      is_folder(*folder) ? QueueFileLock::acquire(*folder) : Result<QueueFileLock>(base::fail(""));
   QueueFileContent content = read_queue_file(*folder, kQueueFileMaxBytes);
   if (content.state != QueueFileContent::State::loaded) return;
   **records = records_of(content.bytes);
   queue.file_bytes = std::move(content.bytes);
 }
 
-void load_offline_queue(shell::Application& app) {
+void load_offline_queue(platform::Application& app) {
   if (auto queue = app.state().get<OfflineQueue>()) load_queue(app, *queue);
 }
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "guarded.hpp"
-#include "queue_file.hpp"
-#include "shell/application.hpp"
-#include "shell/error.hpp"
-#include "shell/invoke_gate.hpp"
-#include "shell/json.hpp"
+#include "base/error.hpp"
+#include "base/guarded.hpp"
+#include "base/json.hpp"
+#include "lib/queue_file.hpp"
+#include "platform/application.hpp"
+#include "platform/invoke_gate.hpp"
 
 namespace quellora::app {
 
@@ -24,7 +24,8 @@ inline constexpr std::size_t kQueueLimit = 500;
 // The largest queue file the queue can ever need: the limit's records, each at most the size of
 // the command that brought it, with the commas and brackets between them. A larger file is
 // kept aside as damaged without being read.
-inline constexpr std::uintmax_t kQueueFileMaxBytes = kQueueLimit * (shell::kMaxInvokeBody + 1) + 1;
+inline constexpr std::uintmax_t kQueueFileMaxBytes =
+    kQueueLimit * (platform::kMaxInvokeBody + 1) + 1;
 
 // The stashes and acknowledgements that changed the records in memory but could not reach the
 // file yet, folded into one change: the keys acknowledged, then the records stashed. It is
@@ -35,7 +36,7 @@ inline constexpr std::uintmax_t kQueueFileMaxBytes = kQueueLimit * (shell::kMaxI
 struct PendingChange {
   bool acknowledges = false;              // an acknowledgement also drops keyless records
   std::vector<std::string> acknowledged;  // at most kQueueLimit keys, the newest
-  shell::Json::array_t stashed;           // at most kQueueLimit keyed records, the oldest
+  base::Json::array_t stashed;            // at most kQueueLimit keyed records, the oldest
 
   // Applies the change to `list`; true when a record was left out because the queue was full.
   bool apply_to(std::vector<QueuedRecord>& list) const;
@@ -46,7 +47,7 @@ struct PendingChange {
 // Host-managed state: the ordered records, oldest first, under one lock that is also held
 // across every read and write of the queue file. Several copies of the program may share the
 // file: each change is made to the file's current content under a lock beside the file.
-class OfflineQueue : public Guarded<std::vector<QueuedRecord>> {
+class OfflineQueue : public base::Guarded<std::vector<QueuedRecord>> {
  public:
   // Both are read and written only with the lock held.
   PendingChange unsaved;
@@ -57,28 +58,28 @@ class OfflineQueue : public Guarded<std::vector<QueuedRecord>> {
 inline constexpr const char* kQueueFull = "offline queue is full";
 
 // The record's key: its client_session_uuid when that is a string of 8 to 64 bytes.
-std::optional<std::string_view> record_key(const shell::Json& record);
+std::optional<std::string_view> record_key(const base::Json& record);
 
 // Appends the keyed, new records of `sessions` (up to the limit), then writes the file.
 // Resolves with the number of records held; rejects with kQueueFull when a record was left out
 // for the limit, so that the page keeps it.
-shell::Result<std::size_t> stash_records(shell::Application& app, OfflineQueue& queue,
-                                         const shell::Json::array_t& sessions);
+base::Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
+                                        const base::Json::array_t& sessions);
 
 // A copy of every record, in queue order.
-shell::Result<shell::Json> take_records(shell::Application& app, OfflineQueue& queue);
+base::Result<base::Json> take_records(platform::Application& app, OfflineQueue& queue);
 
 // Keeps exactly the keyed records whose key is not in `ids`, then writes the file.
-shell::Result<std::size_t> ack_records(shell::Application& app, OfflineQueue& queue,
-                                       const std::vector<std::string>& ids);
+base::Result<std::size_t> ack_records(platform::Application& app, OfflineQueue& queue,
+                                      const std::vector<std::string>& ids);
 
 // Replaces the records with those of the queue file; an unusable lock, a missing data folder
 // or an unreadable, invalid or foreign file leaves the queue empty and the file untouched. The
 // next write reads the file again: an unreadable one then fails that write and stays as it is,
 // an invalid or foreign one is kept aside and replaced.
-void load_queue(shell::Application& app, OfflineQueue& queue);
+void load_queue(platform::Application& app, OfflineQueue& queue);
 
 // The same for the registered OfflineQueue (nothing when none is registered).
-void load_offline_queue(shell::Application& app);
+void load_offline_queue(platform::Application& app);
 
 }  // namespace quellora::app

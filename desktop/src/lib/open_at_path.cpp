@@ -1,13 +1,13 @@
-#include "open_at_path.hpp"
+#include "lib/open_at_path.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "config.hpp"
-#include "main_window.hpp"
-#include "shell/origins.hpp"
-#include "shell/url/percent_encoding.hpp"
-#include "shell/url/url.hpp"
+#include "lib/config.hpp"
+#include "lib/main_window.hpp"
+#include "platform/origins.hpp"
+#include "url/percent_encoding.hpp"
+#include "url/url.hpp"
 
 namespace quellora::app {
 
@@ -20,7 +20,7 @@ constexpr url::EncodeSet kGoEncodeSet = url::kC0ControlSet.with(" !\"#$%&'()*+,:
 const url::Url& builtin_page_url() {
   static const url::Url page = [] {
     auto parsed =
-        url::parse(std::string(shell::kBuiltinOrigin) + "/" + std::string(kBuiltinPagePath));
+        url::parse(std::string(platform::kBuiltinOrigin) + "/" + std::string(kBuiltinPagePath));
     if (!parsed) {
       std::fputs("static url\n", stderr);
       std::_Exit(1);
@@ -30,7 +30,7 @@ const url::Url& builtin_page_url() {
   return page;
 }
 
-bool shows_site_host(shell::Window& window) {
+bool shows_site_host(platform::Window& window) {
   const auto address = window.url();
   if (!address) return false;
   const auto parsed = url::parse(*address);
@@ -49,8 +49,8 @@ std::string builtin_page_with_go(std::string_view path) {
          "?go=" + go_encode(path);
 }
 
-void open_at_path(shell::Application& app, std::string_view path) {
-  const shell::WindowPtr window = find_main_window(app);
+void open_at_path(platform::Application& app, std::string_view path) {
+  const platform::WindowPtr window = find_main_window(app);
   if (!window) return;
   (void)window->show();
   (void)window->unminimize();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/application.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::app {
 
@@ -18,6 +18,6 @@ std::string builtin_page_with_go(std::string_view path);
 
 // Shows, unminimises and focuses the main window, then navigates it. Silent: every failure is
 // ignored, and nothing happens without a main window.
-void open_at_path(shell::Application& app, std::string_view path);
+void open_at_path(platform::Application& app, std::string_view path);
 
 }  // namespace quellora::app

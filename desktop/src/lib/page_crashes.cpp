@@ -1,8 +1,8 @@
-#include "page_crashes.hpp"
+#include "lib/page_crashes.hpp"
 
-#include "config.hpp"
-#include "main_window.hpp"
-#include "shell/origins.hpp"
+#include "lib/config.hpp"
+#include "lib/main_window.hpp"
+#include "platform/origins.hpp"
 
 namespace quellora::app {
 
@@ -14,12 +14,12 @@ PageCrashes::Answer PageCrashes::on_crash(Clock::time_point now, bool notice_cra
 }
 
 std::string builtin_address(std::string_view path) {
-  return std::string(shell::kBuiltinOrigin) + "/" + std::string(path);
+  return std::string(platform::kBuiltinOrigin) + "/" + std::string(path);
 }
 
-void answer_page_crash(shell::Application& app, PageCrashes& crashes,
+void answer_page_crash(platform::Application& app, PageCrashes& crashes,
                        PageCrashes::Clock::time_point now) {
-  const shell::WindowPtr window = find_main_window(app);
+  const platform::WindowPtr window = find_main_window(app);
   if (!window) return;
   const auto shown = window->url();
   const bool notice_crashed = shown && *shown == builtin_address(kStoppedPagePath);

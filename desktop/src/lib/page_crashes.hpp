@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "shell/application.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::app {
 
@@ -34,7 +34,7 @@ class PageCrashes {
 
 // Answers a crash of the main window's page at `now`: loads the built-in page or the notice,
 // or leaves the window as it is. Does nothing without a main window.
-void answer_page_crash(shell::Application& app, PageCrashes& crashes,
+void answer_page_crash(platform::Application& app, PageCrashes& crashes,
                        PageCrashes::Clock::time_point now);
 
 // The built-in origin's address of a built-in path.

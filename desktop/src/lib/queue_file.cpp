@@ -1,4 +1,4 @@
-#include "queue_file.hpp"
+#include "lib/queue_file.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,16 +15,16 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/json_depth.hpp"
-#include "shell/url/percent_encoding.hpp"
+#include "base/json_depth.hpp"
+#include "url/percent_encoding.hpp"
 
 namespace quellora::app {
 
 namespace {
 
-using shell::fail;
-using shell::Json;
-using shell::Result;
+using base::fail;
+using base::Json;
+using base::Result;
 
 // Closes a descriptor on every path out.
 class Fd {
@@ -68,7 +68,7 @@ int fsync_retrying(int fd) {
 
 }  // namespace
 
-std::unexpected<shell::Error> os_failure(int code) {
+std::unexpected<base::Error> os_failure(int code) {
   return fail(std::system_category().message(code) + " (os error " + std::to_string(code) + ")");
 }
 
@@ -96,7 +96,7 @@ std::optional<std::vector<Json>> parse_queue_file(std::string_view bytes) {
   if (!url::is_valid_utf8(bytes)) return std::nullopt;
   // The JSON reader would skip a byte order mark; a queue file never starts with one.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  if (!shell::json_depth_within(bytes)) return std::nullopt;
+  if (!base::json_depth_within(bytes)) return std::nullopt;
   Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (!value.is_array()) return std::nullopt;  // also the discarded value of a parse error
   return std::move(value.get_ref<Json::array_t&>());

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/error.hpp"
-#include "shell/json.hpp"
+#include "base/error.hpp"
+#include "base/json.hpp"
 
 namespace quellora::app {
 
@@ -25,14 +25,14 @@ inline constexpr const char* kDamagedQueuePrefix = "offline_sadhna_queue.json.da
 inline constexpr std::size_t kDamagedCopiesKept = 3;
 
 // The operating system's text for an error number, as the queue passes it to the page.
-std::unexpected<shell::Error> os_failure(int code);
+std::unexpected<base::Error> os_failure(int code);
 
 // One held record with its compact JSON text (UTF-8 written as itself), made once when the
 // record arrives: every write of the queue file then only joins texts instead of serialising
 // the whole queue again.
 struct QueuedRecord {
-  explicit QueuedRecord(shell::Json record);
-  shell::Json value;
+  explicit QueuedRecord(base::Json record);
+  base::Json value;
   std::string text;
 };
 
@@ -41,13 +41,13 @@ std::string serialize_queue(const std::vector<QueuedRecord>& records);
 
 // The records of a queue file's bytes: valid UTF-8 holding exactly one JSON array (whitespace
 // around it allowed) nested no deeper than the JSON bound. Anything else yields nothing.
-std::optional<std::vector<shell::Json>> parse_queue_file(std::string_view bytes);
+std::optional<std::vector<base::Json>> parse_queue_file(std::string_view bytes);
 
 // Creates `folder` (and its parents), writes `bytes` to the temporary twin (made afresh, never
 // through a link), flushes it to the disk and renames it onto the queue file, then flushes the
 // folder so that the rename itself survives a power cut. A failure carries the operating
 // system's text; the temporary file is then left as it is.
-shell::Result<void> write_queue_file(const std::filesystem::path& folder, std::string_view bytes);
+base::Result<void> write_queue_file(const std::filesystem::path& folder, std::string_view bytes);
 
 // Reads a whole regular file without following a link and without waiting on a pipe; nothing
 // when it is missing, not a regular file, or cannot be read.
@@ -65,14 +65,14 @@ struct QueueFileContent {
   };
   State state = State::missing;
   std::string bytes;
-  std::optional<shell::Error> error;
+  std::optional<base::Error> error;
 };
 // A file larger than `max_bytes` is unusable without a byte of it being read.
 QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintmax_t max_bytes);
 
 // Moves an unusable queue file aside under a dated name, then removes the oldest such copies
 // beyond the few kept. Fails with the operating system's text when it cannot be moved.
-shell::Result<void> keep_damaged_queue_file(const std::filesystem::path& folder);
+base::Result<void> keep_damaged_queue_file(const std::filesystem::path& folder);
 
 // How long a command waits for another copy of the program to let go of the queue file: no
 // more than a frame of the window, since the commands run on the UI thread.
@@ -85,7 +85,7 @@ inline constexpr const char* kQueueBusy = "the queue file is busy in another cop
 // kQueueLockPatience for another copy of the program to finish its write, then gives up.
 class QueueFileLock {
  public:
-  static shell::Result<QueueFileLock> acquire(const std::filesystem::path& folder);
+  static base::Result<QueueFileLock> acquire(const std::filesystem::path& folder);
   QueueFileLock(QueueFileLock&& other) noexcept;
   QueueFileLock(const QueueFileLock&) = delete;
   QueueFileLock& operator=(const QueueFileLock&) = delete;

@@ -1,10 +1,10 @@
-#include "quit.hpp"
+#include "lib/quit.hpp"
 
 #include <cstdlib>
 
 namespace quellora::app {
 
-void quit(shell::Application& app) {
+void quit(platform::Application& app) {
   if (!app.exit(0)) std::_Exit(0);
 }
 

@@ -1,4 +1,4 @@
-#include "random_token.hpp"
+#include "lib/random_token.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base64url.hpp"
-#include "sha256.hpp"
-#include "siphash.hpp"
+#include "base/base64url.hpp"
+#include "base/sha256.hpp"
+#include "base/siphash.hpp"
 
 namespace quellora::app {
 
@@ -52,7 +52,7 @@ std::uint64_t keyed_hash_of_index(std::uint64_t index) {
   const auto [k0, k1] = keys.next();
   std::array<std::uint8_t, 8> message{};
   for (int i = 0; i < 8; ++i) message[i] = static_cast<std::uint8_t>(index >> (8 * i));
-  return siphash13(k0, k1, message);
+  return base::siphash13(k0, k1, message);
 }
 
 }  // namespace
@@ -79,9 +79,11 @@ std::string random_token() {
     append_le(pool, 0);
   }
 
-  return base64url_encode(sha256(pool));
+  return base::base64url_encode(base::sha256(pool));
 }
 
-std::string pkce_challenge(std::string_view verifier) { return base64url_encode(sha256(verifier)); }
+std::string pkce_challenge(std::string_view verifier) {
+  return base::base64url_encode(base::sha256(verifier));
+}
 
 }  // namespace quellora::app

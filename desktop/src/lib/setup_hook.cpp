@@ -1,20 +1,20 @@
-#include "setup_hook.hpp"
+#include "lib/setup_hook.hpp"
 
-#include "config.hpp"
-#include "main_window.hpp"
-#include "offline_queue.hpp"
+#include "lib/config.hpp"
+#include "lib/main_window.hpp"
+#include "lib/offline_queue.hpp"
 #include "tray/tray_menu.hpp"
 
 namespace quellora::app {
 
-shell::Result<void> setup_hook(shell::Application& app, std::optional<std::string>& stop) {
+base::Result<void> setup_hook(platform::Application& app, std::optional<std::string>& stop) {
   // Never fails: an unusable queue file leaves the queue empty.
   load_offline_queue(app);
 
-  const shell::WindowConfig* entry = app.config().window(kMainWindowLabel);
+  const platform::WindowConfig* entry = app.config().window(kMainWindowLabel);
   if (entry == nullptr) {
     stop = kStopMainWindowConfig;
-    return shell::fail(kStopMainWindowConfig);
+    return base::fail(kStopMainWindowConfig);
   }
   install_close_rule(app, TRY(create_main_window(app, *entry)));
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/application.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::app {
 
@@ -16,6 +16,6 @@ inline constexpr const char* kStopMainWindowConfig = "the main window config";
 // Loads the queue, creates the main window with its close rule, then sets up the tray.
 // Returns the first error. A configuration without the main window entry is not an error but
 // a stop: its text goes to `stop` and the hook fails with it.
-shell::Result<void> setup_hook(shell::Application& app, std::optional<std::string>& stop);
+base::Result<void> setup_hook(platform::Application& app, std::optional<std::string>& stop);
 
 }  // namespace quellora::app

@@ -1,4 +1,4 @@
-#include "shield.hpp"
+#include "lib/shield.hpp"
 
 namespace quellora::app {
 
@@ -7,7 +7,7 @@ bool set_shield(Shield& shield, bool on) {
   return on;
 }
 
-void notify_unless_shielded(shell::Application& app, std::string_view title,
+void notify_unless_shielded(platform::Application& app, std::string_view title,
                             std::string_view body) {
   if (auto shield = app.state().get<Shield>()) {
     if (auto raised = shield->lock(); raised && **raised) return;

@@ -4,19 +4,20 @@
 
 #include <string_view>
 
-#include "guarded.hpp"
-#include "shell/application.hpp"
+#include "base/guarded.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::app {
 
 // Host-managed state: true while raised.
-class Shield : public Guarded<bool> {};
+class Shield : public base::Guarded<bool> {};
 
 // Stores `on` (left unchanged when the lock is unusable) and resolves with `on`.
 bool set_shield(Shield& shield, bool on);
 
 // Shows the notification unless the shield is raised. A missing shield or an unusable lock
 // counts as lowered. A failure to show is ignored.
-void notify_unless_shielded(shell::Application& app, std::string_view title, std::string_view body);
+void notify_unless_shielded(platform::Application& app, std::string_view title,
+                            std::string_view body);
 
 }  // namespace quellora::app

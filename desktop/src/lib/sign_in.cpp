@@ -1,4 +1,4 @@
-#include "sign_in.hpp"
+#include "lib/sign_in.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "command_args.hpp"
-#include "command_names.hpp"
-#include "main_window.hpp"
-#include "managed_state.hpp"
-#include "random_token.hpp"
-#include "sign_in_address.hpp"
-#include "sign_in_return.hpp"
-#include "unique_fd.hpp"
+#include "lib/command_args.hpp"
+#include "lib/command_names.hpp"
+#include "lib/main_window.hpp"
+#include "lib/managed_state.hpp"
+#include "lib/random_token.hpp"
+#include "lib/sign_in_address.hpp"
+#include "lib/sign_in_return.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace quellora::app {
 
@@ -35,7 +35,7 @@ constexpr auto kIdlePause = 200ms;
 constexpr auto kReadTimeout = 5000ms;
 constexpr std::size_t kReadLimit = 2048;
 
-shell::Error os_error(int code) { return shell::Error{std::string(::strerror(code))}; }
+base::Error os_error(int code) { return base::Error{std::string(::strerror(code))}; }
 
 // A secret that is wiped from memory when it is forgotten.
 class Secret {
@@ -68,7 +68,7 @@ struct LoopbackListener {
 
 // A listening TCP socket on 127.0.0.1 with a port the system picks, non-blocking. Not inherited
 // by the browser the opener starts, so the port closes with the listener.
-shell::Result<LoopbackListener> open_loopback_listener() {
+base::Result<LoopbackListener> open_loopback_listener() {
   UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) return std::unexpected(os_error(errno));
   sockaddr_in address{};
@@ -109,8 +109,8 @@ void send_answer(int connection, const std::string& answer) {
 
 // On the UI thread: bring the main window forward and let the site finish the sign-in in it.
 // Every window operation may fail; the next one still runs.
-void complete_in_main_window(shell::Application& app, const std::string& address) {
-  const shell::WindowPtr window = find_main_window(app);
+void complete_in_main_window(platform::Application& app, const std::string& address) {
+  const platform::WindowPtr window = find_main_window(app);
   if (!window) return;
   (void)window->show();
   (void)window->unminimize();
@@ -206,7 +206,7 @@ class Connections {
 
 // The listener thread: serves connections until the attempt completes, expires, is retired by
 // a newer begin, or the program stops. The socket closes and the secrets are wiped on return.
-void listen_for_return(shell::Application& app, const SignIn& sign_in, Attempt attempt,
+void listen_for_return(platform::Application& app, const SignIn& sign_in, Attempt attempt,
                        const std::stop_token& stop) {
   const auto deadline = Clock::now() + sign_in.lifetime();
   const int listener = attempt.socket.get();
@@ -272,7 +272,7 @@ std::size_t SignIn::running() {
       std::ranges::count_if(listeners_, [](const Listener& l) { return !l.ended->load(); }));
 }
 
-shell::Result<shell::Json> google_sign_in_begin(shell::Application& app, const shell::Json& args) {
+base::Result<base::Json> google_sign_in_begin(platform::Application& app, const base::Json& args) {
   const std::string start_url = TRY(arg_string(args, "startUrl", command::kGoogleSignInBegin));
   const auto sign_in = TRY(managed_state<SignIn>(app, command::kGoogleSignInBegin));
 
@@ -285,7 +285,7 @@ shell::Result<shell::Json> google_sign_in_begin(shell::Application& app, const s
   // A rejected address closes the listener and forgets the values (the attempt goes out of
   // scope here) and retires no older listener.
   auto start = accepted_start_address(start_url);
-  if (!start) return shell::fail(std::string(kNotSignInAddress));
+  if (!start) return base::fail(std::string(kNotSignInAddress));
   const std::string address =
       browser_address(std::move(*start), attempt.port, challenge, attempt.state.text());
 
@@ -298,10 +298,10 @@ shell::Result<shell::Json> google_sign_in_begin(shell::Application& app, const s
 
   // The listener keeps waiting when the browser cannot be started; it expires or is retired.
   TRY(app.opener().open_url(address));
-  return shell::Json(port);
+  return base::Json(port);
 }
 
-void stop_sign_in_listeners(shell::Application& app) {
+void stop_sign_in_listeners(platform::Application& app) {
   if (const auto sign_in = app.state().get<SignIn>()) sign_in->stop_all();
 }
 

@@ -15,9 +15,9 @@
 #include <stop_token>
 #include <thread>
 
-#include "shell/application.hpp"
-#include "shell/error.hpp"
-#include "shell/json.hpp"
+#include "base/error.hpp"
+#include "base/json.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::app {
 
@@ -62,9 +62,9 @@ class SignIn {
 // `startUrl`: the site's sign-in start address. Resolves with the listener's port; rejects with
 // "not the Google sign-in address", or with the system's text when the listener cannot be
 // opened or the browser cannot be started.
-shell::Result<shell::Json> google_sign_in_begin(shell::Application& app, const shell::Json& args);
+base::Result<base::Json> google_sign_in_begin(platform::Application& app, const base::Json& args);
 
 // Stops the listeners of the application's sign-in, if it has one.
-void stop_sign_in_listeners(shell::Application& app);
+void stop_sign_in_listeners(platform::Application& app);
 
 }  // namespace quellora::app

@@ -1,9 +1,9 @@
-#include "sign_in_address.hpp"
+#include "lib/sign_in_address.hpp"
 
 #include <algorithm>
 
-#include "config.hpp"
-#include "shell/url/form_urlencoded.hpp"
+#include "lib/config.hpp"
+#include "url/form_urlencoded.hpp"
 
 namespace quellora::app {
 

@@ -1,4 +1,4 @@
-#include "sign_in_return.hpp"
+#include "lib/sign_in_return.hpp"
 
 #include <algorithm>
 

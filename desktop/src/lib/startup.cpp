@@ -1,16 +1,16 @@
-#include "startup.hpp"
+#include "lib/startup.hpp"
 
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "command_table.hpp"
-#include "hotkey_action.hpp"
-#include "offline_queue.hpp"
-#include "setup_hook.hpp"
-#include "shield.hpp"
-#include "sign_in.hpp"
+#include "lib/command_table.hpp"
+#include "lib/hotkey_action.hpp"
+#include "lib/offline_queue.hpp"
+#include "lib/setup_hook.hpp"
+#include "lib/shield.hpp"
+#include "lib/sign_in.hpp"
 #include "tray/tray_menu.hpp"
 #include "tray/update_flow.hpp"
 
@@ -23,17 +23,17 @@ int stop(std::ostream& errors, std::string_view text) {
 }
 }  // namespace
 
-int run(shell::Backend& backend, shell::AssetResolver assets, StartupParts parts,
+int run(platform::Backend& backend, platform::AssetResolver assets, StartupParts parts,
         std::ostream& errors) {
-  shell::Builder builder(backend);
+  platform::Builder builder(backend);
 
   // The platform services, in the order the shell initialises them. Launch at login is
   // attached and never switched by the program.
-  builder.service(shell::ServiceKind::opener)
-      .service(shell::ServiceKind::notifications)
-      .service(shell::ServiceKind::updater)
-      .service(shell::ServiceKind::launch_at_login);
-  const auto accelerator = shell::parse_accelerator(parts.hotkey);
+  builder.service(platform::ServiceKind::opener)
+      .service(platform::ServiceKind::notifications)
+      .service(platform::ServiceKind::updater)
+      .service(platform::ServiceKind::launch_at_login);
+  const auto accelerator = platform::parse_accelerator(parts.hotkey);
   if (!accelerator) return stop(errors, kStopHotkey);
   builder.hotkey(*accelerator, hotkey_action);
 
@@ -42,11 +42,11 @@ int run(shell::Backend& backend, shell::AssetResolver assets, StartupParts parts
   builder.manage(std::make_shared<SignIn>());
   builder.commands(host_commands());
   builder.on_menu_event(
-      [](shell::Application& app, std::string_view id) { tray::dispatch(app, id); });
+      [](platform::Application& app, std::string_view id) { tray::dispatch(app, id); });
 
   // The setup hook's stops are told apart from its errors by their fixed text.
   auto setup_stop = std::make_shared<std::optional<std::string>>();
-  builder.setup([setup_stop](shell::Application& app) { return setup_hook(app, *setup_stop); });
+  builder.setup([setup_stop](platform::Application& app) { return setup_hook(app, *setup_stop); });
   builder.assets(std::move(assets));
 
   auto runtime = builder.build(std::move(parts.config));
@@ -63,7 +63,7 @@ int run(shell::Backend& backend, shell::AssetResolver assets, StartupParts parts
   return *exit_code;
 }
 
-int run(shell::Backend& backend, shell::AssetResolver assets) {
+int run(platform::Backend& backend, platform::AssetResolver assets) {
   return run(backend, std::move(assets), StartupParts{}, std::cerr);
 }
 

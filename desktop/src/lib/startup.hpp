@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "config.hpp"
-#include "shell/builder.hpp"
+#include "lib/config.hpp"
+#include "platform/builder.hpp"
 
 namespace quellora::app {
 
@@ -17,16 +17,16 @@ inline constexpr const char* kSetupFailedPrefix = "Failed to setup app: ";
 // What a start is made of; tests swap single parts to reach each stop.
 struct StartupParts {
   std::string_view hotkey = kHotkeyAccelerator;
-  shell::AppConfig config = app_config();
+  platform::AppConfig config = app_config();
 };
 
 // Attaches the services, registers the state, commands, menu listener and setup hook, builds
 // the application and runs its event loop. A stop writes its text to `errors` and returns 1;
 // otherwise the event loop's exit code is returned.
-int run(shell::Backend& backend, shell::AssetResolver assets, StartupParts parts,
+int run(platform::Backend& backend, platform::AssetResolver assets, StartupParts parts,
         std::ostream& errors);
 
 // The same with the built-in configuration, stops going to standard error.
-int run(shell::Backend& backend, shell::AssetResolver assets);
+int run(platform::Backend& backend, platform::AssetResolver assets);
 
 }  // namespace quellora::app

@@ -1,4 +1,4 @@
-#include "unprompted_opens.hpp"
+#include "lib/unprompted_opens.hpp"
 
 namespace quellora::app {
 

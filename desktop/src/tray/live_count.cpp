@@ -1,4 +1,4 @@
-#include "live_count.hpp"
+#include "tray/live_count.hpp"
 
 namespace quellora::tray {
 
@@ -8,7 +8,7 @@ std::string live_count_text(std::optional<std::uint32_t> count) {
   return "\U0001F7E2 " + std::to_string(*count) + " Active Sadhaks in Dhyan";
 }
 
-void set_live_count(shell::Application& app, std::uint32_t count) {
+void set_live_count(platform::Application& app, std::uint32_t count) {
   const auto live = app.state().get<TrayLiveCount>();
   if (!live) return;
   if (auto last = live->last_shown.lock()) {

@@ -6,24 +6,24 @@
 #include <optional>
 #include <string>
 
-#include "lib/guarded.hpp"
-#include "shell/application.hpp"
-#include "shell/tray.hpp"
+#include "base/guarded.hpp"
+#include "platform/application.hpp"
+#include "platform/tray.hpp"
 
 namespace quellora::tray {
 
 // Host-managed state, registered by the tray setup. The lock guards the last count shown
 // only; the count line's text is changed after it is released.
 struct TrayLiveCount {
-  explicit TrayLiveCount(shell::MenuItemPtr line) : count_line(std::move(line)) {}
-  shell::MenuItemPtr count_line;
-  app::Guarded<std::optional<std::uint32_t>> last_shown;
+  explicit TrayLiveCount(platform::MenuItemPtr line) : count_line(std::move(line)) {}
+  platform::MenuItemPtr count_line;
+  base::Guarded<std::optional<std::uint32_t>> last_shown;
 };
 
 // "🟢 Active Sadhaks in Dhyan: connecting…" before any count, then the singular or plural form.
 std::string live_count_text(std::optional<std::uint32_t> count);
 
 // Shows `count` on the count line unless it is the count already shown. Never fails.
-void set_live_count(shell::Application& app, std::uint32_t count);
+void set_live_count(platform::Application& app, std::uint32_t count);
 
 }  // namespace quellora::tray

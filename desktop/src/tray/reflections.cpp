@@ -1,20 +1,20 @@
-#include "reflections.hpp"
+#include "tray/reflections.hpp"
 
 #include <set>
 
-#include "shell/json.hpp"
+#include "base/json.hpp"
 
 namespace quellora::tray {
 
 namespace {
 
-using shell::Json;
+using base::Json;
 
 // Reads a required string member.
-shell::Result<std::string> required_string(const Json& object, const char* key) {
+base::Result<std::string> required_string(const Json& object, const char* key) {
   const auto it = object.find(key);
-  if (it == object.end()) return shell::fail(std::string("missing field `") + key + "`");
-  if (!it->is_string()) return shell::fail(std::string("field `") + key + "` is not a string");
+  if (it == object.end()) return base::fail(std::string("missing field `") + key + "`");
+  if (!it->is_string()) return base::fail(std::string("field `") + key + "` is not a string");
   return it->get<std::string>();
 }
 
@@ -59,7 +59,7 @@ const std::string_view kBodhDocument = R"json({
   ]
 })json";
 
-shell::Result<Bodh> read_bodh(std::string_view document) {
+base::Result<Bodh> read_bodh(std::string_view document) {
   // The JSON reader keeps the last of two equal keys; the names seen in each open object are
   // tracked here so that a repeated key is refused instead.
   std::vector<std::set<std::string>> open_objects;
@@ -76,18 +76,18 @@ shell::Result<Bodh> read_bodh(std::string_view document) {
     return true;
   };
   const Json root = Json::parse(document, watch, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return shell::fail("the reflections are not JSON");
-  if (duplicate) return shell::fail("a key is given twice in the reflections");
-  if (!root.is_object()) return shell::fail("the reflections are not an object");
+  if (root.is_discarded()) return base::fail("the reflections are not JSON");
+  if (duplicate) return base::fail("a key is given twice in the reflections");
+  if (!root.is_object()) return base::fail("the reflections are not an object");
 
   Bodh bodh;
   bodh.attribution = TRY(required_string(root, "attribution"));
 
   const auto list = root.find("reflections");
-  if (list == root.end()) return shell::fail("missing field `reflections`");
-  if (!list->is_array()) return shell::fail("field `reflections` is not an array");
+  if (list == root.end()) return base::fail("missing field `reflections`");
+  if (!list->is_array()) return base::fail("field `reflections` is not an array");
   for (const Json& item : *list) {
-    if (!item.is_object()) return shell::fail("a reflection is not an object");
+    if (!item.is_object()) return base::fail("a reflection is not an object");
     std::string theme = TRY(required_string(item, "theme"));
     bodh.reflections.push_back({std::move(theme), TRY(required_string(item, "text"))});
   }
@@ -113,7 +113,7 @@ std::optional<ReflectionNotice> todays_reflection(const Bodh& bodh,
                           today.text + "\n\u2014 " + bodh.attribution};
 }
 
-void show_todays_reflection(shell::Application& app, std::chrono::system_clock::time_point now) {
+void show_todays_reflection(platform::Application& app, std::chrono::system_clock::time_point now) {
   const auto bodh = read_bodh(kBodhDocument);
   if (!bodh) return;
   const auto notice = todays_reflection(*bodh, now);

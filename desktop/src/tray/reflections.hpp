@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/application.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::tray {
 
@@ -28,7 +28,7 @@ extern const std::string_view kBodhDocument;
 
 // Reads a reflections document. Both keys of every object are required, unknown keys are
 // ignored and a key given twice in one object is an error.
-shell::Result<Bodh> read_bodh(std::string_view document);
+base::Result<Bodh> read_bodh(std::string_view document);
 
 // Position of the reflection for the UTC day of `now`: whole days since 1970-01-01 modulo
 // `count`. Nothing for a time before 1970 or no reflections.
@@ -45,7 +45,7 @@ std::optional<ReflectionNotice> todays_reflection(const Bodh& bodh,
                                                   std::chrono::system_clock::time_point now);
 
 // Shows today's reflection (whatever the Focus Shield says); failures stay silent.
-void show_todays_reflection(shell::Application& app, std::chrono::system_clock::time_point now =
-                                                         std::chrono::system_clock::now());
+void show_todays_reflection(platform::Application& app, std::chrono::system_clock::time_point now =
+                                                            std::chrono::system_clock::now());
 
 }  // namespace quellora::tray

@@ -1,4 +1,4 @@
-#include "tray_menu.hpp"
+#include "tray/tray_menu.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -7,16 +7,16 @@
 #include "lib/config.hpp"
 #include "lib/open_at_path.hpp"
 #include "lib/quit.hpp"
-#include "live_count.hpp"
-#include "reflections.hpp"
-#include "update_flow.hpp"
-#include "shell/url/url.hpp"
+#include "tray/live_count.hpp"
+#include "tray/reflections.hpp"
+#include "tray/update_flow.hpp"
+#include "url/url.hpp"
 
 namespace quellora::tray {
 
 namespace {
 
-using shell::MenuEntry;
+using platform::MenuEntry;
 
 constexpr const char* kToggleDrone = "window.VMRKChamber && window.VMRKChamber.toggleDrone()";
 
@@ -36,7 +36,7 @@ std::vector<MenuEntry> menu_entries() {
   };
 }
 
-void toggle_drone(shell::Application& app) {
+void toggle_drone(platform::Application& app) {
   auto window = app.window(app::kMainWindowLabel);
   if (!window) {
     app::open_at_path(app, "/sadhna-chamber");
@@ -64,11 +64,11 @@ bool drone_finds_chamber(std::string_view address) {
   return parsed->query().value_or("").find("chamber") != std::string::npos;
 }
 
-shell::Result<void> setup(shell::Application& app) {
-  const shell::MenuPtr menu = TRY(app.create_menu(menu_entries()));
+base::Result<void> setup(platform::Application& app) {
+  const platform::MenuPtr menu = TRY(app.create_menu(menu_entries()));
 
   const auto& trays = app.config().trays;
-  const auto entry = std::ranges::find(trays, app::kTrayId, &shell::TrayConfig::id);
+  const auto entry = std::ranges::find(trays, app::kTrayId, &platform::TrayConfig::id);
   if (auto icon = app.tray(app::kTrayId); icon && entry != trays.end()) {
     TRY(icon->set_menu(menu));
     TRY(icon->set_tooltip(entry->tooltip));
@@ -78,7 +78,7 @@ shell::Result<void> setup(shell::Application& app) {
   return {};
 }
 
-void dispatch(shell::Application& app, std::string_view id) {
+void dispatch(platform::Application& app, std::string_view id) {
   if (id == "start") {
     app::open_at_path(app, "/sadhna-chamber?start=60");
   } else if (id == "open") {

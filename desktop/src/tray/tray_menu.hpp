@@ -3,18 +3,18 @@
 
 #include <string_view>
 
-#include "shell/application.hpp"
-#include "shell/error.hpp"
+#include "base/error.hpp"
+#include "platform/application.hpp"
 
 namespace quellora::tray {
 
 // Builds the menu, attaches it to the configured tray icon (when there is one) with the
 // configured tooltip, then registers the tray live count. Returns the first error of the menu
 // or tray service.
-shell::Result<void> setup(shell::Application& app);
+base::Result<void> setup(platform::Application& app);
 
 // The application's menu-event listener: runs the action of the clicked item's id.
-void dispatch(shell::Application& app, std::string_view id);
+void dispatch(platform::Application& app, std::string_view id);
 
 // The drone entry's test of whether a main-window address shows the chamber: its path begins
 // with /sadhna-chamber, or its query mentions "chamber" at all (the built-in page asked to go

@@ -1,4 +1,4 @@
-#include "update_checks.hpp"
+#include "tray/update_checks.hpp"
 
 namespace quellora::tray {
 

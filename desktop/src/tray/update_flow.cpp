@@ -1,4 +1,4 @@
-#include "update_flow.hpp"
+#include "tray/update_flow.hpp"
 
 #include <memory>
 
@@ -9,7 +9,7 @@ namespace quellora::tray {
 
 namespace {
 
-void notify(shell::Application& app, const UpdateNotice& notice) {
+void notify(platform::Application& app, const UpdateNotice& notice) {
   app::notify_unless_shielded(app, notice.title, notice.body);
 }
 
@@ -38,7 +38,7 @@ UpdateNotice cannot_install_notice(std::string_view site_host) {
               std::string(site_host) + "/apps."};
 }
 
-void run_update_check(shell::Application& app, UpdateChecks& checks, std::stop_token stop) {
+void run_update_check(platform::Application& app, UpdateChecks& checks, std::stop_token stop) {
   // After quit nothing is said or done: every notice and the restart pass through `checks`.
   const auto say = [&](const UpdateNotice& notice) {
     checks.deliver(stop, [&] { notify(app, notice); });
@@ -50,7 +50,7 @@ void run_update_check(shell::Application& app, UpdateChecks& checks, std::stop_t
   if (!answer) return say(cannot_check_notice());
   if (!*answer) return say(up_to_date_notice(app.config().identity.version));
 
-  const shell::FoundUpdate& found = **answer;
+  const platform::FoundUpdate& found = **answer;
   say(updating_notice(found.version));
   if (!(*updater)->download_and_install(found))
     return say(cannot_install_notice(app::build::kSiteHost));
@@ -65,7 +65,7 @@ void run_update_check(shell::Application& app, UpdateChecks& checks, std::stop_t
   });
 }
 
-void start_update_check(shell::Application& app) {
+void start_update_check(platform::Application& app) {
   app.state().manage(std::make_shared<UpdateChecks>());  // kept if the first click made it
   const auto checks = app.state().get<UpdateChecks>();
   checks->start([&app, &checks = *checks](std::stop_token stop) {
@@ -73,7 +73,7 @@ void start_update_check(shell::Application& app) {
   });
 }
 
-void stop_update_checks(shell::Application& app) {
+void stop_update_checks(platform::Application& app) {
   if (const auto checks = app.state().get<UpdateChecks>()) checks->stop_all();
 }
 

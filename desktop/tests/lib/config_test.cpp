@@ -29,7 +29,7 @@ TEST(Config, SiteOriginIsABareHttpsOriginOfTheSiteHost) {
 TEST(Config, MainWindowEntry) {
   const auto config = app_config();
   ASSERT_EQ(config.windows.size(), 1u);
-  const shell::WindowConfig* w = config.window("main");
+  const platform::WindowConfig* w = config.window("main");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->url, "index.html");
   EXPECT_EQ(w->title, "Quellora");
@@ -41,7 +41,7 @@ TEST(Config, MainWindowEntry) {
   EXPECT_TRUE(w->resizable && w->closable && w->decorations && w->drag_drop);
   EXPECT_FALSE(w->fullscreen || w->maximized || w->always_on_top || w->always_on_bottom ||
                w->visible_on_all_workspaces || w->skip_taskbar);
-  EXPECT_EQ(w->theme, shell::Theme::dark);
+  EXPECT_EQ(w->theme, platform::Theme::dark);
   EXPECT_EQ(w->background.red, 13);
   EXPECT_EQ(w->background.green, 11);
   EXPECT_EQ(w->background.blue, 9);

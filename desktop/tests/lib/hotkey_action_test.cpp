@@ -6,7 +6,7 @@
 namespace quellora::testing {
 namespace {
 
-using shell::KeyState;
+using platform::KeyState;
 const std::string kBuiltin = "quellora://localhost/index.html";
 
 TEST(HotkeyFindsChamber, ByPathPrefixOrQueryMention) {

@@ -9,7 +9,7 @@
 namespace quellora::testing {
 namespace {
 
-using shell::NavigationDecision;
+using platform::NavigationDecision;
 constexpr auto kAllow = NavigationDecision::allow;
 constexpr auto kRefuse = NavigationDecision::refuse;
 

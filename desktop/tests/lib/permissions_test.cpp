@@ -6,7 +6,7 @@
 #include "lib/command_names.hpp"
 #include "lib/command_table.hpp"
 #include "lib/config.hpp"
-#include "shell/invoke_gate.hpp"
+#include "platform/invoke_gate.hpp"
 #include "support/fake_host.hpp"
 
 namespace quellora::testing {
@@ -26,24 +26,24 @@ std::vector<std::string> every_command() {
 struct Gate {
   Gate() {
     for (const std::string& name : every_command())
-      table[name] = [this, name](shell::Application&, const shell::Json&) {
+      table[name] = [this, name](platform::Application&, const base::Json&) {
         reached.push_back(name);
-        return shell::Result<shell::Json>(nullptr);
+        return base::Result<base::Json>(nullptr);
       };
   }
   bool call(const std::string& command, std::optional<std::string> origin,
             std::string method = "POST", std::string window = "main", std::string body = "{}") {
     reached.clear();
-    const shell::InvokeRequest request{std::move(method), std::move(origin), std::move(window),
-                                       command, std::move(body)};
-    const bool ok = shell::invoke(host.app, table, request).has_value();
+    const platform::InvokeRequest request{std::move(method), std::move(origin), std::move(window),
+                                          command, std::move(body)};
+    const bool ok = platform::invoke(host.app, table, request).has_value();
     // A refused call never reaches a command.
     EXPECT_EQ(reached.size(), ok ? 1u : 0u) << command;
     return ok;
   }
 
   FakeHost host{{.main_window = false}};
-  shell::CommandTable table;
+  platform::CommandTable table;
   std::vector<std::string> reached;
 };
 
@@ -102,17 +102,17 @@ TEST(Permissions, UnknownNamesAndBadBodiesAreRejectedBeforeAnyCommand) {
 
 TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
   FakeHost host_app({.main_window = false});
-  const shell::CommandTable table = app::host_commands();
+  const platform::CommandTable table = app::host_commands();
   const auto call = [&](std::string body) {
-    return shell::invoke(host_app.app, table,
-                         {"POST", "quellora://localhost", "main", "stash_offline_queue", body});
+    return platform::invoke(host_app.app, table,
+                            {"POST", "quellora://localhost", "main", "stash_offline_queue", body});
   };
   const std::string deep =
       R"({"sessions":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
   EXPECT_EQ(call(deep).error().message,
             "invalid arguments for command stash_offline_queue: nested too deeply");
   const std::string big =
-      R"({"sessions":[],"pad":")" + std::string(shell::kMaxInvokeBody, 'x') + R"("})";
+      R"({"sessions":[],"pad":")" + std::string(platform::kMaxInvokeBody, 'x') + R"("})";
   EXPECT_EQ(call(big).error().message,
             "invalid arguments for command stash_offline_queue: too large");
   // Brackets inside strings are text, not nesting: this body reaches the command.
@@ -122,11 +122,11 @@ TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
 }
 
 TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
-  const shell::CommandTable table = app::host_commands();
+  const platform::CommandTable table = app::host_commands();
   FakeHost host_app({.main_window = false});
   const auto call = [&](const std::string& origin) {
-    return shell::invoke(host_app.app, table,
-                         {"POST", origin, "main", "test_echo", R"({"b":[1],"a":"x"})"});
+    return platform::invoke(host_app.app, table,
+                            {"POST", origin, "main", "test_echo", R"({"b":[1],"a":"x"})"});
   };
   if (app::build::kTestCommands) {
     const auto echoed = call("quellora://localhost");
@@ -140,8 +140,8 @@ TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
 }
 
 TEST(Permissions, TheHostTableServesEveryGrantedCommand) {
-  const shell::CommandTable table = app::host_commands();
-  for (const shell::Grant& grant : app::app_config().grants)
+  const platform::CommandTable table = app::host_commands();
+  for (const platform::Grant& grant : app::app_config().grants)
     for (const std::string& name : grant.commands)
       EXPECT_TRUE(table.contains(name)) << grant.name << ": " << name;
 }

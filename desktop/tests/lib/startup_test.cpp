@@ -9,14 +9,14 @@
 #include "lib/shield.hpp"
 #include "lib/sign_in.hpp"
 #include "lib/startup.hpp"
-#include "shell/fake/fake_backend.hpp"
+#include "platform/fake/fake_backend.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace quellora::testing {
 namespace {
 
-using shell::fake::FakeApplication;
-using shell::fake::FakeBackend;
+using platform::fake::FakeApplication;
+using platform::fake::FakeBackend;
 
 class Startup : public ::testing::Test {
  protected:
@@ -50,7 +50,7 @@ TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
   const auto app = backend_.app();
   ASSERT_NE(app, nullptr);
 
-  using shell::ServiceKind;
+  using platform::ServiceKind;
   EXPECT_EQ(app->definition().services,
             (std::vector<ServiceKind>{ServiceKind::opener, ServiceKind::notifications,
                                       ServiceKind::updater, ServiceKind::launch_at_login,
@@ -59,7 +59,7 @@ TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
             (std::vector<std::type_index>{typeid(app::OfflineQueue), typeid(app::Shield),
                                           typeid(app::SignIn)}));
   ASSERT_EQ(app->fake_hotkeys().registered().size(), 1u);
-  EXPECT_EQ(shell::fake::describe(app->fake_hotkeys().registered()[0]), "Control+Shift+s");
+  EXPECT_EQ(platform::fake::describe(app->fake_hotkeys().registered()[0]), "Control+Shift+s");
 
   // The shield starts lowered, the queue empty.
   auto shield = app->state().get<app::Shield>()->lock();
@@ -88,7 +88,7 @@ TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
 TEST_F(Startup, RunsUntilExitAndReturnsItsCodeWhileTheWindowIsHidden) {
   backend_.while_running = [](FakeApplication& app) {
     app.fake_window("main")->request_close();
-    EXPECT_TRUE(app.press_hotkey(shell::KeyState::pressed));  // the hotkey is wired
+    EXPECT_TRUE(app.press_hotkey(platform::KeyState::pressed));  // the hotkey is wired
     EXPECT_TRUE(app.fake_window("main")->visible());
     app.click_menu("quit");
   };

@@ -19,7 +19,7 @@
 #include "lib/queue_file.hpp"
 #include "lib/shield.hpp"
 #include "lib/sign_in.hpp"
-#include "shell/fake/fake_application.hpp"
+#include "platform/fake/fake_application.hpp"
 #include "support/temporary_folder.hpp"
 #include "tray/tray_menu.hpp"
 
@@ -38,7 +38,7 @@ struct FakeHost {
       : folder(options.data_folder ? std::make_unique<TemporaryFolder>() : nullptr),
         root(folder ? folder->root : std::filesystem::path()),
         data(folder ? folder->data : std::filesystem::path()),
-        app(definition(options.tray), std::make_shared<shell::fake::CallLog>(),
+        app(definition(options.tray), std::make_shared<platform::fake::CallLog>(),
             folder ? std::optional(data) : std::nullopt),
         sign_in(std::make_shared<app::SignIn>(options.sign_in_lifetime)) {
     app.assemble();
@@ -54,17 +54,17 @@ struct FakeHost {
   // The listener threads hold the application; they end before it does.
   ~FakeHost() { sign_in->stop_all(); }
 
-  static shell::AppDefinition definition(bool with_tray) {
-    shell::AppDefinition definition;
+  static platform::AppDefinition definition(bool with_tray) {
+    platform::AppDefinition definition;
     definition.config = app::app_config();
     if (!with_tray) definition.config.trays.clear();
-    definition.on_menu_event = [](shell::Application& app, std::string_view id) {
+    definition.on_menu_event = [](platform::Application& app, std::string_view id) {
       tray::dispatch(app, id);
     };
     return definition;
   }
 
-  std::shared_ptr<shell::fake::FakeWindow> window() {
+  std::shared_ptr<platform::fake::FakeWindow> window() {
     return app.fake_window(app::kMainWindowLabel);
   }
   std::vector<std::string> calls() const { return app.calls(); }
@@ -74,7 +74,7 @@ struct FakeHost {
   std::unique_ptr<TemporaryFolder> folder;
   std::filesystem::path root;  // empty without a data folder
   std::filesystem::path data;  // not created; empty without a data folder
-  shell::fake::FakeApplication app;
+  platform::fake::FakeApplication app;
   std::shared_ptr<app::OfflineQueue> queue = std::make_shared<app::OfflineQueue>();
   std::shared_ptr<app::Shield> shield = std::make_shared<app::Shield>();
   std::shared_ptr<app::SignIn> sign_in;

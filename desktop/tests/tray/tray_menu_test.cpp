@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/guarded.hpp"
 #include "lib/commands.hpp"
-#include "lib/guarded.hpp"
 #include "support/fake_host.hpp"
 #include "tray/live_count.hpp"
 
 namespace quellora::testing {
 namespace {
 
-using shell::Json;
-using shell::MenuEntry;
+using base::Json;
+using platform::MenuEntry;
 
 constexpr const char* kConnecting = "🟢 Active Sadhaks in Dhyan: connecting…";
 

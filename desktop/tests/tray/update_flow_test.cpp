@@ -15,10 +15,10 @@
 namespace quellora::testing {
 namespace {
 
-using shell::Error;
-using shell::FoundUpdate;
-using shell::fake::Restarted;
-using shell::fake::UpdaterScript;
+using base::Error;
+using platform::FoundUpdate;
+using platform::fake::Restarted;
+using platform::fake::UpdaterScript;
 
 const std::string kA =
     "notify Quellora | Couldn't check for updates (offline?). Your sadhna "
@@ -40,8 +40,8 @@ UpdaterScript setup_fails() {
   s.setup_failure = Error{"bad key"};
   return s;
 }
-UpdaterScript answers(shell::Result<std::optional<FoundUpdate>> answer,
-                      shell::Result<void> installed = {}) {
+UpdaterScript answers(base::Result<std::optional<FoundUpdate>> answer,
+                      base::Result<void> installed = {}) {
   UpdaterScript s;
   s.check_answer = std::move(answer);
   s.install_result = std::move(installed);
@@ -61,7 +61,7 @@ const FoundUpdate kFound{"1.2.0", "notes", "2026-12-01T00:00:00Z", "https://s/p"
 struct UpdateHost : FakeHost {
   UpdateHost() { set_version("1.1.0"); }
   void set_version(std::string version) {
-    const_cast<shell::AppConfig&>(app.config()).identity.version = std::move(version);
+    const_cast<platform::AppConfig&>(app.config()).identity.version = std::move(version);
   }
   // Runs the flow as the worker would, then the UI thread's queue; true if it restarted.
   bool check() {
@@ -196,7 +196,7 @@ TEST(UpdateFlow, TwoQuickClicksAreTwoIndependentChecksOffTheUiThread) {
 }
 
 // Waits until `call` is in the host's log.
-bool wait_for_call(shell::fake::FakeApplication& app, const std::string& call) {
+bool wait_for_call(platform::fake::FakeApplication& app, const std::string& call) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (std::ranges::count(app.calls(), call) > 0) return true;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "shell/update/minisign.hpp"
+#include "update/minisign.hpp"
 
 namespace quellora::update {
 namespace {

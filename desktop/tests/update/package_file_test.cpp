@@ -11,7 +11,7 @@
 #include <functional>
 #include <sstream>
 
-#include "shell/update/package_file.hpp"
+#include "update/package_file.hpp"
 
 namespace quellora::update {
 namespace {

@@ -1,7 +1,7 @@
 // The check answer and the release manifest: which answers are an update, none, or a failure.
 #include <gtest/gtest.h>
 
-#include "shell/update/release_manifest.hpp"
+#include "update/release_manifest.hpp"
 
 namespace quellora::update {
 namespace {

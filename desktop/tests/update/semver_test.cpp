@@ -1,7 +1,7 @@
 // Precedence of semantic versions, as the update check uses it to decide "newer".
 #include <gtest/gtest.h>
 
-#include "shell/update/semver.hpp"
+#include "update/semver.hpp"
 
 namespace quellora::update {
 namespace {

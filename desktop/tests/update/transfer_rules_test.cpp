@@ -1,8 +1,8 @@
 // The transfer rules: each request's whole-time deadline and the transport allowed.
 #include <gtest/gtest.h>
 
-#include "shell/update/transfer_deadline.hpp"
-#include "shell/update/transport_rule.hpp"
+#include "update/transfer_deadline.hpp"
+#include "update/transport_rule.hpp"
 
 namespace quellora::update {
 namespace {

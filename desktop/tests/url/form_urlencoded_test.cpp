@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/url/form_urlencoded.hpp"
+#include "url/form_urlencoded.hpp"
 
 namespace {
 

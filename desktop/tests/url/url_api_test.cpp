@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/url/host.hpp"
-#include "shell/url/url.hpp"
+#include "url/host.hpp"
+#include "url/url.hpp"
 
 namespace {
 

@@ -1,0 +1,143 @@
+#include "platform/fake/fake_application.hpp"
+
+#include "platform/invoke_gate.hpp"
+
+namespace quellora::platform::fake {
+
+namespace {
+std::string service_name(ServiceKind kind) {
+  switch (kind) {
+    case ServiceKind::opener:
+      return "opener";
+    case ServiceKind::notifications:
+      return "notifications";
+    case ServiceKind::updater:
+      return "updater";
+    case ServiceKind::launch_at_login:
+      return "launch_at_login";
+    case ServiceKind::hotkeys:
+      return "hotkeys";
+  }
+  return "unknown";
+}
+}  // namespace
+
+FakeApplication::FakeApplication(AppDefinition definition, std::shared_ptr<CallLog> log,
+                                 std::optional<std::filesystem::path> data_dir)
+    : definition_(std::move(definition)),
+      log_(std::move(log)),
+      data_dir_(std::move(data_dir)),
+      opener_(log_),
+      notifications_(log_),
+      hotkeys_(log_),
+      launch_at_login_(log_),
+      updaters_(log_),
+      ui_thread_(std::this_thread::get_id()) {}
+
+void FakeApplication::assemble() {
+  // Nothing of the fake's preparation can fail.
+  (void)platform::assemble(definition_, *this, *this);
+}
+
+void FakeApplication::attach(ServiceKind kind) {
+  log_->add("service " + service_name(kind));
+  if (kind == ServiceKind::hotkeys) hotkeys_attached_ = true;
+}
+
+void FakeApplication::create_tray(const TrayConfig& tray) {
+  log_->add("tray.create " + tray.id);
+  trays_.emplace(tray.id, std::make_shared<FakeTray>(tray.id, tray.tooltip, log_));
+}
+
+Result<WindowPtr> FakeApplication::create_window(WindowSpec spec) {
+  const std::string label = spec.config.label;
+  if (auto error = faults_.check("create_window")) {
+    log_->add("app.create_window " + label + " (failed)");
+    return std::unexpected(*error);
+  }
+  if (window(label)) return base::fail("a window labelled " + label + " already exists");
+  log_->add("app.create_window " + label);
+  const std::string first_url = std::string(kBuiltinOrigin) + "/" + spec.config.url;
+  auto created = std::make_shared<FakeWindow>(std::move(spec), first_url, log_);
+  windows_[label] = created;
+  return created;
+}
+
+WindowPtr FakeApplication::window(std::string_view label) { return fake_window(label); }
+
+std::shared_ptr<FakeWindow> FakeApplication::fake_window(std::string_view label) const {
+  auto it = windows_.find(label);
+  if (it == windows_.end() || it->second->closed()) return nullptr;
+  return it->second;
+}
+
+TrayPtr FakeApplication::tray(std::string_view id) { return fake_tray(id); }
+
+std::shared_ptr<FakeTray> FakeApplication::fake_tray(std::string_view id) const {
+  auto it = trays_.find(id);
+  return it == trays_.end() ? nullptr : it->second;
+}
+
+Result<MenuPtr> FakeApplication::create_menu(const std::vector<MenuEntry>& entries) {
+  if (auto error = faults_.check("create_menu")) {
+    log_->add("app.create_menu (failed)");
+    return std::unexpected(*error);
+  }
+  log_->add("app.create_menu");
+  return std::make_shared<FakeMenu>(entries, log_);
+}
+
+Result<std::filesystem::path> FakeApplication::data_dir() {
+  if (auto error = faults_.check("data_dir")) return std::unexpected(*error);
+  if (!data_dir_) return base::fail("the fake application has no data folder");
+  return *data_dir_;
+}
+
+void FakeApplication::post(std::function<void()> task) {
+  std::lock_guard lock(posted_mutex_);
+  posted_.push_back(std::move(task));
+}
+
+void FakeApplication::run_posted() {
+  while (!exit_code_) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(posted_mutex_);
+      if (posted_.empty()) return;
+      task = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    task();
+  }
+}
+
+Result<void> FakeApplication::exit(int code) {
+  if (auto error = faults_.check("exit")) {
+    log_->add("app.exit " + std::to_string(code) + " (failed)");
+    return std::unexpected(*error);
+  }
+  log_->add("app.exit " + std::to_string(code));
+  exit_code_ = code;
+  return {};
+}
+
+void FakeApplication::restart() {
+  log_->add("app.restart");
+  throw Restarted{};
+}
+
+void FakeApplication::click_menu(std::string_view item_id) {
+  if (definition_.on_menu_event) definition_.on_menu_event(*this, item_id);
+}
+
+bool FakeApplication::press_hotkey(KeyState state) { return hotkeys_.press_all(state); }
+
+Result<Json> FakeApplication::invoke(std::string command, std::optional<std::string> origin,
+                                     std::string body, std::string method,
+                                     std::string window_label) {
+  InvokeRequest request{std::move(method), std::move(origin), std::move(window_label),
+                        std::move(command), std::move(body)};
+  return platform::invoke(*this, definition_.commands, request);
+}
+
+}  // namespace quellora::platform::fake

@@ -1,0 +1,31 @@
+#pragma once
+// The engine ends the whole program on some failures of its own: a page process that dies
+// before it has told the engine who it is (killed as it starts, or unable to start at all)
+// makes the engine's process launcher log a fatal error, and GLib then stops the process. The
+// window and the tray would vanish, a sitting with them. Instead the program starts again, so
+// the window comes back and the chamber resumes its sitting. A second such failure within
+// 30 s of that restart ends the process as before: a machine where no page process can start
+// must not restart for ever.
+
+#include <glib.h>
+
+namespace quellora::platform::gtk {
+
+class HostApplication;
+
+// Reads and clears the mark a restart leaves in the environment; call before any thread starts.
+void take_engine_restart_mark();
+
+// While it lives, a fatal error logged by the engine restarts `app` (see above).
+class EngineFailureRestart {
+ public:
+  explicit EngineFailureRestart(HostApplication& app);
+  ~EngineFailureRestart();
+  EngineFailureRestart(const EngineFailureRestart&) = delete;
+  EngineFailureRestart& operator=(const EngineFailureRestart&) = delete;
+
+ private:
+  guint handler_ = 0;
+};
+
+}  // namespace quellora::platform::gtk

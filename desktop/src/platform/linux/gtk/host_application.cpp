@@ -1,0 +1,322 @@
+#include "platform/linux/gtk/host_application.hpp"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "platform/linux/dbus/bus_toggle.hpp"
+#include "platform/linux/dbus/notifications.hpp"
+#include "platform/linux/dbus/portal_hotkeys.hpp"
+#include "platform/linux/dbus/sni_tray.hpp"
+#include "platform/linux/gtk/app_icon.hpp"
+#include "platform/linux/gtk/gio_opener.hpp"
+#include "platform/linux/gtk/guarded_callback.hpp"
+#include "platform/linux/gtk/launch_at_login.hpp"
+#include "platform/linux/gtk/memory_tray.hpp"
+#include "platform/linux/gtk/program_path.hpp"
+#include "platform/linux/soup/soup_updater.hpp"
+#include "platform/linux/webkit/engine_memory.hpp"
+#include "platform/linux/webkit/schemes.hpp"
+#include "platform/linux/webkit/web_window.hpp"
+#include "platform/linux/x11/x11_hotkeys.hpp"
+
+namespace quellora::platform::gtk {
+namespace {
+
+std::filesystem::path user_dir(const char* dir, const std::string& identifier) {
+  return std::filesystem::path(dir) / identifier;
+}
+
+gboolean run_task(gpointer data) {
+  guarded([&] { (*static_cast<std::function<void()>*>(data))(); });
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+HostApplication::HostApplication(AppDefinition definition) : definition_(std::move(definition)) {
+  (void)program_path();  // read now, while the kernel's link still names our file
+#ifdef QUELLORA_AUTOMATION
+  // WebDriver starts the program with its inspector address in the environment.
+  automated_ = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+#endif
+}
+
+HostApplication::~HostApplication() {
+  windows_.clear();
+  trays_.clear();
+}
+
+void HostApplication::attach(ServiceKind kind) {
+  switch (kind) {
+    case ServiceKind::opener:
+      if (!opener_) opener_ = std::make_unique<GioOpener>();
+      break;
+    case ServiceKind::notifications:
+      if (!notifications_)
+        notifications_ =
+            std::make_unique<DesktopNotifications>(*this, definition_.config.identity.product_name);
+      break;
+    case ServiceKind::updater:
+      break;  // the updater is the host's own code; nothing of the toolkit to set up
+    case ServiceKind::launch_at_login:
+      if (!launch_at_login_)
+        launch_at_login_ =
+            std::make_unique<LaunchAtLoginEntry>(definition_.config.identity.package_name);
+      break;
+    case ServiceKind::hotkeys:
+      if (hotkeys_) break;
+      // A key grab works only on X11; elsewhere the desktop's portal binds the shortcut.
+      if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+        hotkeys_ = std::make_unique<X11Hotkeys>();
+      else if (GDBusConnection* bus = session_bus())
+        hotkeys_ = std::make_unique<PortalHotkeys>(
+            bus, definition_.config.identity.product_name,
+            [this](std::string token) { set_activation_token(std::move(token)); }, std::cerr);
+      break;
+  }
+}
+
+Result<void> HostApplication::build() { return assemble(definition_, *this, *this); }
+
+Result<void> HostApplication::prepare() {
+  // The handle always offers an opener and notifications, attached or not.
+  if (!opener_) opener_ = std::make_unique<GioOpener>();
+  if (!notifications_)
+    notifications_ =
+        std::make_unique<DesktopNotifications>(*this, definition_.config.identity.product_name);
+  serve_toggle();
+  return create_web_context();
+}
+
+void HostApplication::create_tray(const TrayConfig& config) {
+  trays_.emplace(config.id, make_tray(config));
+}
+
+GDBusConnection* HostApplication::session_bus() {
+  if (!session_bus_tried_) {
+    session_bus_tried_ = true;
+    session_bus_ =
+        GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  }
+  return session_bus_.get();
+}
+
+void HostApplication::serve_toggle() {
+  if (definition_.hotkeys.empty() || !session_bus()) return;
+  // `quellora --toggle` is a press and release of every hotkey, with the caller's token.
+  auto served = BusToggle::serve(
+      session_bus(), ToggleAddress::for_identifier(definition_.config.identity.identifier),
+      [this](std::optional<std::string> token) {
+        if (token) set_activation_token(std::move(*token));
+        for (auto& binding : definition_.hotkeys) {
+          if (!binding.handler) continue;
+          binding.handler(*this, KeyState::pressed);
+          binding.handler(*this, KeyState::released);
+        }
+      });
+  // Without it the program still runs; only the command cannot reach it.
+  if (served) toggle_ = std::move(*served);
+}
+
+TrayPtr HostApplication::make_tray(const TrayConfig& config) {
+  if (session_bus()) {
+    std::string icon;
+    if (definition_.assets)
+      if (auto png = definition_.assets(config.icon_path)) icon = std::move(png->bytes);
+    auto tray = make_sni_tray(session_bus_.get(), config, std::move(icon),
+                              [this](std::string_view id) { dispatch_menu_event(id); });
+    if (tray) {
+      (*tray)->set_icon_name(theme_icon_name(definition_.config.identity.identifier));
+      return *tray;
+    }
+  }
+  // No session bus, or no item could be put on it: the icon exists only in memory.
+  return std::make_shared<MemoryTray>(config.id);
+}
+
+Result<void> HostApplication::create_web_context() {
+  const auto data = TRY(data_dir());
+  const std::string base_data = (data / "webkit").string();
+  const std::string base_cache =
+      user_dir(g_get_user_cache_dir(), definition_.config.identity.identifier) / "webkit";
+
+  set_network_process_memory_settings();
+  // Persistent storage per origin: localStorage, IndexedDB, cookies survive restarts.
+  data_manager_ = GRef<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", base_data.c_str(),
+                                      "base-cache-directory", base_cache.c_str(), nullptr));
+  const MemoryPressureSettingsPtr memory = web_process_memory_settings();
+  web_context_ = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager_.get(),
+                   "memory-pressure-settings", memory.get(), nullptr)));
+  if (!web_context_) return fail("cannot create the web context");
+  WebKitWebContext* context = web_context_.get();
+
+  const std::string cookies = base_data + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(data_manager_.get()), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  // One page at a time from one site, plus a few local assets: the engine's document-browser
+  // caches fit (a modest memory cache, the disk cache kept for the site's files).
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  webkit_web_context_set_spell_checking_enabled(context, FALSE);
+  register_schemes(context, *this);
+
+  web_settings_ = GRef<WebKitSettings>::adopt(webkit_settings_new());
+  WebKitSettings* settings = web_settings_.get();
+  // Software rendering: no GL context in the web process, no compositor thread burning
+  // cycles for a page that is mostly still. (The emblem's light needs real hardware anyway.)
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // There is no back/forward navigation in the window: keep no suspended pages around.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+#ifdef QUELLORA_AUTOMATION
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+#endif
+  return {};
+}
+
+void HostApplication::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                            gpointer data) {
+  guarded([&] {
+    auto* self = static_cast<HostApplication*>(data);
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->definition_.config.identity.package_name.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), self);
+  });
+}
+
+WebKitWebView* HostApplication::on_create_automation_view(WebKitAutomationSession*, gpointer data) {
+  return guarded(static_cast<WebKitWebView*>(nullptr), [&]() -> WebKitWebView* {
+    auto* self = static_cast<HostApplication*>(data);
+    auto it = self->windows_.find("main");
+    if (it == self->windows_.end() && !self->windows_.empty()) it = self->windows_.begin();
+    return it == self->windows_.end() ? nullptr : it->second->view();
+  });
+}
+
+Result<WindowPtr> HostApplication::create_window(WindowSpec spec) {
+  if (!on_ui_thread()) return fail("windows are created on the UI thread");
+  const std::string label = spec.config.label;
+  if (windows_.contains(label)) return fail("a window labelled " + label + " already exists");
+  auto window = TRY(WebWindow::create(*this, std::move(spec)));
+  windows_.emplace(label, window);
+  return WindowPtr(window);
+}
+
+WindowPtr HostApplication::window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+std::optional<std::string> HostApplication::label_of(WebKitWebView* view) const {
+  for (const auto& [label, window] : windows_)
+    if (window->view() == view) return label;
+  return std::nullopt;
+}
+
+TrayPtr HostApplication::tray(std::string_view id) {
+  auto it = trays_.find(id);
+  return it == trays_.end() ? nullptr : it->second;
+}
+
+Result<MenuPtr> HostApplication::create_menu(const std::vector<MenuEntry>& entries) {
+  if (session_bus_) return make_dbus_menu(entries);
+  return MenuPtr(std::make_shared<MemoryMenu>(entries));
+}
+
+void HostApplication::dispatch_menu_event(std::string_view item_id) {
+  guarded([&] {
+    if (definition_.on_menu_event) definition_.on_menu_event(*this, item_id);
+  });
+}
+
+Result<std::filesystem::path> HostApplication::data_dir() {
+  const char* base = g_get_user_data_dir();
+  if (!base || !*base || definition_.config.identity.identifier.empty())
+    return fail("no app data folder");
+  return user_dir(base, definition_.config.identity.identifier);
+}
+
+void HostApplication::post(std::function<void()> task) {
+  // g_idle_add_full is safe from any thread: it wakes the default main context.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
+                  delete_task);
+}
+
+Result<void> HostApplication::exit(int code) {
+  if (!on_ui_thread()) {
+    post([this, code] { (void)exit(code); });
+    return {};
+  }
+  exit_code_ = code;
+  if (gtk_main_level() > 0) gtk_main_quit();
+  return {};
+}
+
+Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
+  auto settings = TRY(updater_settings(definition_.config, program_path()));
+  return std::make_unique<SoupUpdater>(std::move(settings), std::move(stop));
+}
+
+void HostApplication::restart() {
+  // Same program, same arguments: read them back from the kernel's copy.
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(cmdline)), {});
+  std::vector<std::string> args;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\0', start);
+    args.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  if (argv.empty()) argv.push_back(const_cast<char*>("quellora"));
+  argv.push_back(nullptr);
+  // The program's path, not the kernel's link: after an update that link names the old file.
+  const auto& program = program_path();
+  execv(program.empty() ? "/proc/self/exe" : program.c_str(), argv.data());
+  _exit(127);
+}
+
+Result<int> HostApplication::run() {
+  // The setup hook runs once the loop is running, before any other idle work.
+  post([this] {
+    if (!definition_.setup) return;
+    Result<void> done;
+    try {
+      done = definition_.setup(*this);
+    } catch (const std::exception& e) {
+      done = fail(e.what());
+    } catch (...) {
+      // Whatever else escapes still ends the run as a failed setup, not a loop left idle.
+      done = fail("the setup stopped on an unknown error");
+    }
+    if (!done) {
+      setup_error_ = done.error();
+      gtk_main_quit();
+    }
+  });
+  gtk_main();
+  if (setup_error_) return std::unexpected(*setup_error_);
+  return exit_code_;
+}
+
+}  // namespace quellora::platform::gtk

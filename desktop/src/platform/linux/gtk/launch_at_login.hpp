@@ -1,0 +1,20 @@
+#pragma once
+// Launch at login, as an XDG autostart entry. Attached at startup; the program never
+// switches it, it only reports whether an entry exists.
+
+#include <string>
+
+#include "platform/services.hpp"
+
+namespace quellora::platform::gtk {
+
+class LaunchAtLoginEntry final : public LaunchAtLogin {
+ public:
+  explicit LaunchAtLoginEntry(std::string package_name);
+  Result<bool> is_enabled() override;
+
+ private:
+  std::string package_name_;
+};
+
+}  // namespace quellora::platform::gtk

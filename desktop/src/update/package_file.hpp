@@ -1,0 +1,84 @@
+#pragma once
+// The downloaded package on disk: a temporary file that removes itself unless it was moved
+// into place and that tells whether anyone else touched it, the check that its bytes are the
+// form we expect, and the one-step replacement of the running program's file.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "update/tamper_watch.hpp"
+
+namespace quellora::update {
+
+// How this copy of the program was installed, read from where it lives.
+enum class InstallForm {
+  single_file,  // a user install or a build folder: the file itself is replaced
+  deb,          // under /usr (not /usr/local): the system's package installer does the work
+};
+InstallForm install_form(const std::filesystem::path& program);
+
+// A single-file package is an ELF executable; a .deb is an "ar" archive. A verified package
+// of the wrong kind (a mislabelled manifest) must still never be installed.
+bool has_package_magic(InstallForm form, std::span<const std::byte> head);
+
+// The downloaded package: a private file that removes itself unless it was moved into place.
+// It is created beside nothing else of ours and never opened again by its name: its bytes are
+// read back through the descriptor it was written with, and a watch on it and on its folder
+// tells whether anyone else opened, changed, renamed or relinked it since (see TamperWatch).
+// While it lives it holds a lock, which tells a live download from a killed run's leftover.
+class TempPackage {
+ public:
+  // Creates an empty file (mode 0600) in `folder`, named "." + `stem` + "-update-XXXXXX" +
+  // `suffix` (package installers tell a .deb by its name). With `private_folder` the folder is
+  // created 0700 when missing and must be a real folder of this user that no one else can
+  // enter.
+  static base::Result<TempPackage> create(const std::filesystem::path& folder,
+                                          std::string_view stem, std::string_view suffix = "",
+                                          bool private_folder = false);
+  // Removes what killed runs left in `folder` (files of that naming that no live download
+  // holds); a live one, of this process or another, is left alone.
+  static void remove_leftovers(const std::filesystem::path& folder, std::string_view stem);
+
+  TempPackage(TempPackage&& other) noexcept;
+  TempPackage& operator=(TempPackage&&) = delete;
+  ~TempPackage();
+
+  const std::filesystem::path& path() const { return path_; }
+  std::size_t size() const { return size_; }
+  base::Result<void> write(std::span<const std::byte> bytes);
+  // Flushes the bytes to disk; from here on any write is foreign. (The file is read-only for
+  // every open but ours from its creation.)
+  base::Result<void> finish();
+  // Reads the whole file from the start, through its own descriptor, block by block.
+  base::Result<void> read_back(const std::function<void(std::span<const std::byte>)>& sink) const;
+  // Reads the first bytes (for the magic check), through its own descriptor.
+  base::Result<std::size_t> read_head(std::span<std::byte> into) const;
+  // True while nobody else has touched the file since it was created and its path still
+  // leads to it (a folder above swapped for another shows here).
+  bool intact();
+  // The installer reads the file by its path from now on: its opens are not tampering.
+  void handed_over();
+  // Makes the file executable and renames it over `target` in one step, then flushes the
+  // folder. After success the file belongs to `target` and is no longer removed.
+  base::Result<void> replace(const std::filesystem::path& target);
+
+ private:
+  TempPackage(std::filesystem::path path, int folder_fd, int fd, TamperWatch watch)
+      : path_(std::move(path)), folder_fd_(folder_fd), fd_(fd), watch_(std::move(watch)) {}
+  std::filesystem::path path_;
+  int folder_fd_ = -1;
+  int fd_ = -1;
+  TamperWatch watch_;
+  std::size_t size_ = 0;
+  timespec changed_{};  // the change time once finished
+  bool finished_ = false;
+  bool kept_ = false;
+};
+
+}  // namespace quellora::update

@@ -1,0 +1,479 @@
+// The offline queue store: which records are kept, the file it writes, the load at startup
+// and its failures.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+#include "lib/commands.hpp"
+#include "lib/queue_file.hpp"
+#include "support/fake_host.hpp"
+
+namespace quellora::testing {
+namespace {
+
+using base::Json;
+
+Json record(std::string key, int user = 7) {
+  return {{"client_session_uuid", std::move(key)}, {"user_id", user}};
+}
+
+std::string uuid(int i) {
+  std::string digits = std::to_string(i);
+  return "00000000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+}
+
+std::string read(const std::filesystem::path& path) { return *app::read_whole_file(path); }
+
+void write(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+base::Result<Json> stash(FakeHost& host, Json sessions) {
+  return app::stash_offline_queue(host.app, {{"sessions", std::move(sessions)}});
+}
+base::Result<Json> ack(FakeHost& host, std::vector<std::string> ids) {
+  return app::ack_offline_queue(host.app, {{"ids", std::move(ids)}});
+}
+Json take(FakeHost& host) { return *app::take_offline_queue(host.app, Json::object()); }
+
+std::vector<std::filesystem::path> damaged_copies(const FakeHost& host) {
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(host.data))
+    if (entry.path().filename().string().starts_with("offline_sadhna_queue.json.damaged-"))
+      copies.push_back(entry.path());
+  std::ranges::sort(copies);
+  return copies;
+}
+
+Json records_from(int first, int count) {
+  Json list = Json::array();
+  for (int i = first; i < first + count; ++i) list.push_back(record(uuid(i)));
+  return list;
+}
+
+TEST(OfflineQueue, StashKeepsNewKeyedRecordsAndWritesTheWholeQueue) {
+  FakeHost host;
+  const std::string key8 = "abcdefgh", key64(64, 'k');
+  Json sessions = Json::array({
+      Json::parse(R"({"user_id":1,"client_session_uuid":"first-key","note":"ä 🪔"})"),
+      record("first-key", 2),        // same key later in the same call
+      record("1234567"),             // 7 bytes
+      record(key8),                  // exactly 8 bytes
+      record(key64),                 // exactly 64 bytes
+      record(std::string(65, 'k')),  // 65 bytes
+      Json{{"client_session_uuid", 12345678}},
+      Json{{"user_id", 1}},
+      "not a record",
+      Json::array({record("in-an-array")}),
+  });
+  const auto held = stash(host, sessions);
+  ASSERT_TRUE(held) << held.error().message;
+  EXPECT_EQ(*held, 3);
+  // Members in byte order of their names, compact, UTF-8 written as itself.
+  EXPECT_EQ(read(host.queue_file()),
+            R"([{"client_session_uuid":"first-key","note":"ä 🪔","user_id":1},)"
+            R"({"client_session_uuid":"abcdefgh","user_id":7},)"
+            R"({"client_session_uuid":")" +
+                key64 + R"(","user_id":7}])");
+  EXPECT_FALSE(std::filesystem::exists(host.temp_file()));
+
+  // A key held from an earlier call is not added again; the file is rewritten all the same.
+  std::filesystem::remove(host.queue_file());
+  EXPECT_EQ(*stash(host, Json::array({record(key8, 99), record("FIRST-KEY")})), 4);
+  EXPECT_EQ(take(host).size(), 4u);
+  EXPECT_EQ(take(host)[3]["client_session_uuid"], "FIRST-KEY");
+  EXPECT_TRUE(std::filesystem::exists(host.queue_file()));
+}
+
+TEST(OfflineQueue, EmptyStashStillWritesTheFile) {
+  FakeHost host;
+  EXPECT_EQ(*stash(host, Json::array()), 0);
+  EXPECT_EQ(read(host.queue_file()), "[]");
+}
+
+TEST(OfflineQueue, StopsAtFiveHundredRecordsAndSaysSo) {
+  FakeHost host;
+  ASSERT_EQ(*stash(host, records_from(0, 499)), 499);
+  // What fits is kept and written; the rest is refused out loud, so the page keeps it.
+  const auto over = stash(host, records_from(1000, 3));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "offline queue is full");
+  const Json held = take(host);
+  EXPECT_EQ(held.size(), 500u);
+  EXPECT_EQ(held.back()["client_session_uuid"], uuid(1000));
+  EXPECT_EQ(app::parse_queue_file(read(host.queue_file()))->size(), 500u);
+  EXPECT_FALSE(stash(host, records_from(2000, 1)));
+  // Records already held are not new: offering them again is no overflow.
+  EXPECT_EQ(*stash(host, records_from(1000, 1)), 500);
+  EXPECT_EQ(*ack(host, {uuid(0)}), 499);
+  EXPECT_EQ(*stash(host, records_from(2000, 1)), 500);
+}
+
+TEST(OfflineQueue, TakeCopiesWithoutRemoving) {
+  FakeHost host;
+  ASSERT_TRUE(stash(host, records_from(0, 3)));
+  const Json first = take(host);
+  EXPECT_EQ(first, take(host));
+  EXPECT_EQ(first, records_from(0, 3));
+  EXPECT_EQ(app::take_offline_queue(host.app, Json::parse(R"({"sessions":[]})")).value(), first);
+}
+
+TEST(OfflineQueue, AcknowledgeRemovesNamedAndKeylessRecords) {
+  FakeHost host;
+  write(host.queue_file(),
+        R"([{"client_session_uuid":"keyed-one"},"stray",{"client_session_uuid":"short"},)"
+        R"({"client_session_uuid":"keyed-two"},{"client_session_uuid":"keyed-one"}])");
+  app::load_offline_queue(host.app);
+  ASSERT_EQ(take(host).size(), 5u);
+
+  // An empty acknowledgement still drops every keyless record; duplicates from the file stay.
+  EXPECT_EQ(*ack(host, {}), 3);
+  EXPECT_EQ(read(host.queue_file()),
+            R"([{"client_session_uuid":"keyed-one"},{"client_session_uuid":"keyed-two"},)"
+            R"({"client_session_uuid":"keyed-one"}])");
+  // Keys compare byte for byte.
+  EXPECT_EQ(*ack(host, {"KEYED-ONE", "unknown-key"}), 3);
+  EXPECT_EQ(*ack(host, {"keyed-one"}), 1);
+  EXPECT_EQ(take(host), Json::parse(R"([{"client_session_uuid":"keyed-two"}])"));
+}
+
+TEST(OfflineQueue, LoadTakesAnArrayAsIs) {
+  FakeHost host;
+  Json many = records_from(0, 600);
+  many.push_back(42);
+  write(host.queue_file(), " \n" + many.dump() + "\t\r\n");
+  app::load_offline_queue(host.app);
+  EXPECT_EQ(take(host), many);
+
+  // Over the limit: nothing new until acknowledgements bring the count below it.
+  EXPECT_EQ(stash(host, records_from(5000, 1)).error().message, "offline queue is full");
+  EXPECT_EQ(take(host).size(), 601u);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 101; ++i) ids.push_back(uuid(i));
+  EXPECT_EQ(*ack(host, ids), 499);  // the keyless 42 goes too
+  EXPECT_FALSE(stash(host, records_from(5000, 2)));
+  EXPECT_EQ(take(host).size(), 500u);
+}
+
+TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
+  const std::string unusable[] = {
+      R"({"client_session_uuid":"abcdefgh"})",   // an object, not an array
+      R"([{"client_session_uuid":"abcdefgh"})",  // truncated
+      "\xEF\xBB\xBF[]",                          // byte order mark
+      "[\"\xC3\x28\"]",                          // invalid UTF-8 in a string
+      "[] []",                                   // two values
+      "",                                        // empty
+      "[1,] ",                                   // trailing comma
+  };
+  for (const std::string& bytes : unusable) {
+    SCOPED_TRACE(bytes);
+    FakeHost host;
+    ASSERT_TRUE(stash(host, records_from(0, 1)));  // something in memory beforehand
+    write(host.queue_file(), bytes);
+    app::load_offline_queue(host.app);
+    EXPECT_EQ(take(host), Json::array());
+    EXPECT_EQ(read(host.queue_file()), bytes);
+
+    ASSERT_TRUE(stash(host, records_from(7, 1)));
+    EXPECT_EQ(read(host.queue_file()), records_from(7, 1).dump());
+    // The file that did not load is kept beside the queue, unless it held nothing at all.
+    const auto copies = damaged_copies(host);
+    if (bytes.empty()) {
+      EXPECT_TRUE(copies.empty());
+    } else {
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_EQ(read(copies[0]), bytes);
+    }
+  }
+}
+
+TEST(OfflineQueue, MissingFileOrFolderLoadsEmpty) {
+  FakeHost host;
+  app::load_offline_queue(host.app);
+  EXPECT_EQ(take(host), Json::array());
+  host.app.fail("data_dir");
+  app::load_offline_queue(host.app);
+  EXPECT_EQ(take(host), Json::array());
+}
+
+TEST(OfflineQueue, RemovedDataFolderIsCreatedAgain) {
+  FakeHost host;
+  ASSERT_TRUE(stash(host, records_from(0, 1)));
+  std::filesystem::remove_all(host.data);
+  EXPECT_EQ(*stash(host, records_from(1, 1)), 2);
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 2).dump());
+}
+
+TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
+  {
+    FakeHost host;
+    host.app.fail("data_dir");
+    const auto stashed = stash(host, records_from(0, 2));
+    ASSERT_FALSE(stashed);
+    EXPECT_EQ(stashed.error().message, "no app data folder");
+    const auto acked = ack(host, {uuid(0)});
+    ASSERT_FALSE(acked);
+    EXPECT_EQ(acked.error().message, "no app data folder");
+    EXPECT_EQ(take(host), records_from(1, 1));
+    host.app.heal("data_dir");
+    EXPECT_EQ(*stash(host, Json::array()), 1);
+    EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
+  }
+  {  // the folder cannot be created: a file stands where a parent folder should be
+    FakeHost host;
+    write(host.root / "blocker", "x");
+    platform::fake::FakeApplication app(platform::AppDefinition{},
+                                        std::make_shared<platform::fake::CallLog>(),
+                                        host.root / "blocker" / "data");
+    const auto held = app::stash_records(app, *host.queue, records_from(0, 1));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, "Not a directory (os error 20)");
+    EXPECT_EQ(take(host), records_from(0, 1));
+  }
+  {  // the temporary file cannot be opened for writing
+    FakeHost host;
+    std::filesystem::create_directories(host.temp_file());
+    const auto held = stash(host, records_from(0, 1));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(take(host), records_from(0, 1));
+  }
+  {  // the rename fails: the temporary file stays, the old file is intact
+    FakeHost host;
+    std::filesystem::create_directories(host.queue_file() / "occupied");
+    const auto held = stash(host, records_from(0, 1));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(read(host.temp_file()), records_from(0, 1).dump());
+    EXPECT_EQ(take(host), records_from(0, 1));
+  }
+}
+
+TEST(OfflineQueue, PoisonedLockRejectsEveryCommandAndLoadsNothing) {
+  FakeHost host;
+  write(host.queue_file(), records_from(0, 2).dump());
+  poison(*host.queue);
+  for (const auto& result : {stash(host, records_from(5, 1)), ack(host, {}),
+                             app::take_offline_queue(host.app, Json::object())}) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "poisoned lock: another task failed inside");
+  }
+  app::load_offline_queue(host.app);  // must not throw, must not touch the file
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 2).dump());
+}
+
+TEST(OfflineQueue, OnlyAFewDamagedCopiesAreKept) {
+  FakeHost host;
+  for (int i = 0; i < 5; ++i) {
+    write(host.queue_file(), "damaged " + std::to_string(i));
+    ASSERT_TRUE(stash(host, records_from(i, 1)));
+  }
+  const auto copies = damaged_copies(host);
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(read(copies[0]), "damaged 2");  // the newest three, oldest first
+  EXPECT_EQ(read(copies[2]), "damaged 4");
+  EXPECT_EQ(take(host), records_from(0, 5));
+}
+
+TEST(OfflineQueue, SurvivesAnyQueueFile) {
+  enum class Next {
+    replaces,  // the next stash keeps it aside and writes a fresh queue
+    refused,   // the next stash is refused and leaves it where it is
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const FakeHost&)> plant;
+    Next next;
+  };
+  const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
+  const Case cases[] = {
+      {"a directory",
+       [](const FakeHost& h) { std::filesystem::create_directories(h.queue_file()); },
+       Next::refused},
+      {"a named pipe",
+       [](const FakeHost& h) { ASSERT_EQ(::mkfifo(h.queue_file().c_str(), 0600), 0); },
+       Next::replaces},
+      {"a link elsewhere",
+       [](const FakeHost& h) {
+         write(h.root / "elsewhere.json", records_from(50, 1).dump());
+         std::filesystem::create_symlink(h.root / "elsewhere.json", h.queue_file());
+       },
+       Next::replaces},
+      {"a record nested 100000 deep", [&](const FakeHost& h) { write(h.queue_file(), deep); },
+       Next::replaces},
+      {"a file larger than any queue, never read",
+       [](const FakeHost& h) {
+         write(h.queue_file(), "");
+         std::filesystem::resize_file(h.queue_file(), app::kQueueFileMaxBytes + 1);
+       },
+       Next::replaces},
+      // A file that cannot be read may be a good one: moving it aside would hide its records
+      // from every copy of the program.
+      {"an unreadable file",
+       [](const FakeHost& h) {
+         write(h.queue_file(), records_from(60, 1).dump());
+         std::filesystem::permissions(h.queue_file(), std::filesystem::perms::none);
+       },
+       Next::refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string_view(c.name) == "an unreadable file" && ::geteuid() == 0) continue;
+    FakeHost host;
+    std::filesystem::create_directories(host.data);
+    c.plant(host);
+    app::load_offline_queue(host.app);
+    EXPECT_EQ(take(host), Json::array());
+    const auto held = stash(host, records_from(1, 1));
+    if (c.next == Next::refused) {
+      EXPECT_FALSE(held);
+      EXPECT_TRUE(damaged_copies(host).empty());
+      continue;
+    }
+    ASSERT_TRUE(held) << held.error().message;
+    EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
+    EXPECT_EQ(damaged_copies(host).size(), 1u);
+  }
+  // What the link pointed to is untouched.
+}
+
+TEST(OfflineQueue, TemporaryFileIsNeverWrittenThroughALink) {
+  FakeHost host;
+  write(host.root / "victim", "precious");
+  std::filesystem::create_directories(host.data);
+  std::filesystem::create_symlink(host.root / "victim", host.temp_file());
+  ASSERT_TRUE(stash(host, records_from(0, 1)));
+  EXPECT_EQ(read(host.root / "victim"), "precious");
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 1).dump());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host.temp_file())));
+}
+
+TEST(OfflineQueue, TwoCopiesOfTheProgramShareOneFile) {
+  FakeHost first;
+  platform::fake::FakeApplication second_app(
+      platform::AppDefinition{}, std::make_shared<platform::fake::CallLog>(), first.data);
+  app::OfflineQueue second;
+  app::load_queue(first.app, *first.queue);
+  app::load_queue(second_app, second);
+
+  ASSERT_TRUE(stash(first, records_from(0, 1)));
+  ASSERT_EQ(*app::stash_records(second_app, second, records_from(1, 1).get<Json::array_t>()), 2);
+  EXPECT_EQ(take(first), records_from(0, 2));
+  // An acknowledgement in one copy removes only what it names from what the other wrote.
+  ASSERT_EQ(*ack(first, {uuid(0)}), 1);
+  EXPECT_EQ(*app::take_records(second_app, second), records_from(1, 1));
+
+  // A change that could not be written waits in memory and is applied over whatever the file
+  // holds when the next write succeeds.
+  first.app.fail("data_dir");
+  EXPECT_FALSE(stash(first, records_from(2, 1)));
+  EXPECT_FALSE(ack(first, {uuid(1)}));
+  ASSERT_TRUE(app::stash_records(second_app, second, records_from(3, 1).get<Json::array_t>()));
+  first.app.heal("data_dir");
+  EXPECT_EQ(*stash(first, Json::array()), 2);
+  Json expected = records_from(3, 1);
+  expected.push_back(record(uuid(2)));
+  EXPECT_EQ(Json::parse(read(first.queue_file())), expected);
+}
+
+TEST(OfflineQueue, LockHeldElsewhereRefusesAtOnceAndMovesNothing) {
+  FakeHost host;
+  ASSERT_TRUE(stash(host, records_from(0, 1)));
+  // Another copy of the program stuck while it holds the lock.
+  const int other = ::open((host.data / app::kQueueLockFileName).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const auto held = stash(host, records_from(1, 1));
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().message, app::kQueueBusy);
+  EXPECT_FALSE(ack(host, {uuid(0)}));
+  EXPECT_EQ(take(host), records_from(1, 1));  // memory answers while the file is busy
+  EXPECT_EQ(read(host.queue_file()), records_from(0, 1).dump());
+  ::close(other);
+  // Both waiting changes reach the file with the next write.
+  EXPECT_EQ(*stash(host, Json::array()), 1);
+  EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
+}
+
+// The changes that could not be written, folded into one, give the same queue as the changes
+// one after another, over any file content; and they stay bounded however many writes fail.
+TEST(OfflineQueue, UnsavedChangesFoldIntoOneBoundedChange) {
+  struct Step {
+    bool acknowledges;
+    std::vector<int> keys;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> file;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"stashes in turn", {0}, {{false, {1, 2}}, {false, {2, 3}}, {false, {0, 4}}}},
+      {"an acknowledgement removes what was stashed before it",
+       {0, 1},
+       {{false, {2, 3}}, {true, {3, 0}}, {false, {5}}}},
+      {"a stash after an acknowledgement brings the key back",
+       {0},
+       {{true, {0, 1}}, {false, {1, 0}}, {true, {7}}}},
+      {"an acknowledgement with no keys", {}, {{false, {1}}, {true, {}}, {false, {2}}}},
+  };
+  const auto change = [](const Step& step) {
+    app::PendingChange c;
+    c.acknowledges = step.acknowledges;
+    for (int key : step.keys)
+      if (step.acknowledges)
+        c.acknowledged.push_back(uuid(key));
+      else
+        c.stashed.push_back(record(uuid(key)));
+    return c;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<app::QueuedRecord> in_turn, folded;
+    for (int key : c.file) in_turn.emplace_back(record(uuid(key)));
+    in_turn.emplace_back(Json{{"keyless", true}});  // an acknowledgement drops it
+    folded = in_turn;
+    app::PendingChange all;
+    for (const Step& step : c.steps) {
+      change(step).apply_to(in_turn);
+      all.fold(change(step));
+    }
+    all.apply_to(folded);
+    std::vector<Json> a, b;
+    for (const auto& r : in_turn) a.push_back(r.value);
+    for (const auto& r : folded) b.push_back(r.value);
+    EXPECT_EQ(a, b);
+  }
+
+  FakeHost host;
+  host.app.fail("data_dir");
+  for (int i = 0; i < 700; ++i) {
+    EXPECT_FALSE(stash(host, records_from(i, 1)));
+    EXPECT_FALSE(ack(host, {uuid(10000 + i)}));
+  }
+  auto queue = host.queue->lock();
+  EXPECT_EQ(host.queue->unsaved.stashed.size(), app::kQueueLimit);
+  EXPECT_EQ(host.queue->unsaved.acknowledged.size(), app::kQueueLimit);
+  EXPECT_EQ(host.queue->unsaved.acknowledged.back(), uuid(10699));
+}
+
+TEST(OfflineQueue, MissingStateIsReported) {
+  platform::fake::FakeApplication app(platform::AppDefinition{},
+                                      std::make_shared<platform::fake::CallLog>(), std::nullopt);
+  const auto result = app::take_offline_queue(app, Json::object());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "state not managed for field `state` on command `take_offline_queue`");
+}
+
+}  // namespace
+}  // namespace quellora::testing

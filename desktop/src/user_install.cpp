@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "build_config.hpp"
 #include "desktop_files.hpp"
-#include "url/percent_encoding.hpp"
 
 namespace quellora::user_install {
 namespace fs = std::filesystem;
@@ -169,8 +169,8 @@ base::Result<void> check_nameable(const fs::path& program) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7f;
   });
-  const char* what = control                     ? "a line break or another control character"
-                     : !url::is_valid_utf8(text) ? "bytes that are not UTF-8"
+  const char* what = control                      ? "a line break or another control character"
+                     : !base::is_valid_utf8(text) ? "bytes that are not UTF-8"
                      : text.find('%') != std::string::npos ? "a %"
                                                            : nullptr;
   if (!what) return {};

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "base/json_depth.hpp"
-#include "url/percent_encoding.hpp"
+#include "base/utf8.hpp"
 
 namespace quellora::app {
 
@@ -93,7 +93,7 @@ std::string serialize_queue(const std::vector<QueuedRecord>& records) {
 }
 
 std::optional<std::vector<Json>> parse_queue_file(std::string_view bytes) {
-  if (!url::is_valid_utf8(bytes)) return std::nullopt;
+  if (!base::is_valid_utf8(bytes)) return std::nullopt;
   // The JSON reader would skip a byte order mark; a queue file never starts with one.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   if (!base::json_depth_within(bytes)) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "url/form_urlencoded.hpp"
 
+#include "base/utf8.hpp"
 #include "url/percent_encoding.hpp"
 
 namespace quellora::url {
@@ -12,7 +13,7 @@ std::string decode_component(std::string_view text) {
   }
   std::string decoded = percent_decode(spaced);
   std::string repaired;
-  if (repair_utf8(decoded, repaired)) return repaired;
+  if (base::repair_utf8(decoded, repaired)) return repaired;
   return decoded;
 }
 

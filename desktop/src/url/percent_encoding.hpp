@@ -61,11 +61,4 @@ std::string percent_encode(std::string_view input, const EncodeSet& set);
 // Replaces each %XX (hex digits in either case) with its byte; any other '%' stays as it is.
 std::string percent_decode(std::string_view input);
 
-// Whether `bytes` is well-formed UTF-8: no overlongs, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes);
-
-// Replaces every ill-formed UTF-8 sequence with U+FFFD, so that text always reads as code points.
-// Returns false (and leaves `out` untouched) when `input` is already well-formed.
-bool repair_utf8(std::string_view input, std::string& out);
-
 }  // namespace quellora::url

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "base/utf8.hpp"
 #include "url/percent_encoding.hpp"
 
 namespace quellora::url {
@@ -63,7 +64,7 @@ std::string_view prepare_input(std::string_view input, std::string& storage) {
   }
   if (has_non_ascii) {
     std::string repaired;
-    if (repair_utf8(input, repaired)) {
+    if (base::repair_utf8(input, repaired)) {
       storage = std::move(repaired);
       input = storage;
     }
@@ -647,7 +648,7 @@ void Url::set_search(std::string_view search) {
   if (search.front() == '?') search.remove_prefix(1);
   std::string storage;
   std::string_view text = search;
-  if (repair_utf8(search, storage)) text = storage;
+  if (base::repair_utf8(search, storage)) text = storage;
   std::string query;
   query.reserve(text.size());
   for (char c : text) {

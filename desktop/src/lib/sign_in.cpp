@@ -1,19 +1,10 @@
 #include "lib/sign_in.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <string.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <deque>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "lib/command_args.hpp"
 #include "lib/command_names.hpp"
@@ -22,7 +13,8 @@
 #include "lib/random_token.hpp"
 #include "lib/sign_in_address.hpp"
 #include "lib/sign_in_return.hpp"
-#include "lib/unique_fd.hpp"
+#include "platform/os/loopback.hpp"
+#include "platform/os/secret.hpp"
 
 namespace quellora::app {
 
@@ -30,12 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using platform::os::Socket;
 
 constexpr auto kIdlePause = 200ms;
 constexpr auto kReadTimeout = 5000ms;
 constexpr std::size_t kReadLimit = 2048;
-
-base::Error os_error(int code) { return base::Error{std::string(::strerror(code))}; }
 
 // A secret that is wiped from memory when it is forgotten.
 class Secret {
@@ -45,7 +36,7 @@ class Secret {
   Secret& operator=(Secret&&) = delete;
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
-  ~Secret() { ::explicit_bzero(text_.data(), text_.size()); }
+  ~Secret() { platform::os::wipe_secret(text_.data(), text_.size()); }
   const std::string& text() const { return text_; }
 
  private:
@@ -54,57 +45,24 @@ class Secret {
 
 // One attempt: everything its listener thread owns.
 struct Attempt {
-  UniqueFd socket;
+  Socket socket;
   std::uint16_t port = 0;
   Secret verifier;
   Secret state;
   std::uint64_t generation = 0;
 };
 
-struct LoopbackListener {
-  UniqueFd socket;
-  std::uint16_t port = 0;
-};
-
-// A listening TCP socket on 127.0.0.1 with a port the system picks, non-blocking. Not inherited
-// by the browser the opener starts, so the port closes with the listener.
-base::Result<LoopbackListener> open_loopback_listener() {
-  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket) return std::unexpected(os_error(errno));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = 0;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(socket.get(), SOMAXCONN) != 0)
-    return std::unexpected(os_error(errno));
-  const int flags = ::fcntl(socket.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) != 0)
-    return std::unexpected(os_error(errno));
-  socklen_t length = sizeof address;
-  if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return std::unexpected(os_error(errno));
-  return LoopbackListener{std::move(socket), ntohs(address.sin_port)};
-}
-
 // How long one pass of the listener may wait: at most the idle pause, so that retirement,
 // expiry and stopping are noticed promptly, and never past `until`.
-int poll_timeout_ms(Clock::time_point until) {
+std::chrono::milliseconds wait_limit(Clock::time_point until) {
   const auto capped = std::clamp<Clock::duration>(until - Clock::now(), 0ms, kIdlePause);
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(capped).count());
+  return std::chrono::ceil<std::chrono::milliseconds>(capped);
 }
 
-// Writes the whole answer; a failure (the client went away, or its buffer is full) is ignored
-// and never raises SIGPIPE. The answers are far smaller than a fresh connection's send buffer.
-void send_answer(int connection, const std::string& answer) {
-  std::size_t sent = 0;
-  while (sent < answer.size()) {
-    const ssize_t n =
-        ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    sent += static_cast<std::size_t>(n);
-  }
+// Writes the whole answer; a failure (the client went away, or its buffer is full) is ignored.
+// The answers are far smaller than a fresh connection's send buffer.
+void send_answer(const Socket& connection, const std::string& answer) {
+  (void)platform::os::send_all(connection, answer);
 }
 
 // On the UI thread: bring the main window forward and let the site finish the sign-in in it.
@@ -120,7 +78,7 @@ void complete_in_main_window(platform::Application& app, const std::string& addr
 
 // A connection accepted but not yet answered, and when it is given up if it sends nothing.
 struct Waiting {
-  UniqueFd connection;
+  Socket connection;
   Clock::time_point give_up;
 };
 
@@ -132,33 +90,30 @@ class Connections {
  public:
   // Takes every connection the listening socket has waiting. False when the system refuses
   // one for a reason other than "none left" (out of descriptors, say).
-  bool accept_all(int listener) {
+  bool accept_all(const Socket& listener) {
     while (true) {
-      UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (!connection)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED;
+      auto connection = platform::os::accept_connection(listener);
+      if (!connection) return false;
+      if (!*connection) return true;
       if (waiting_.size() == kMostWaiting) {
-        send_answer(waiting_.front().connection.get(), not_found_answer());
+        send_answer(waiting_.front().connection, not_found_answer());
         waiting_.pop_front();
       }
-      waiting_.push_back({std::move(connection), Clock::now() + kReadTimeout});
+      waiting_.push_back({std::move(*connection), Clock::now() + kReadTimeout});
     }
   }
 
   // Waits until a connection has something to read, the listening socket has a newcomer, the
   // first silent client's time is up, or `until`, whichever comes first. True when the
   // listening socket is ready.
-  bool wait(int listener, Clock::time_point until) {
-    ready_.assign(1, pollfd{.fd = listener, .events = POLLIN, .revents = 0});
+  bool wait(const Socket& listener, Clock::time_point until) {
+    ready_.clear();
+    ready_.add(listener);
     for (const Waiting& w : waiting_) {
-      ready_.push_back(pollfd{.fd = w.connection.get(), .events = POLLIN, .revents = 0});
+      ready_.add(w.connection);
       until = std::min(until, w.give_up);
     }
-    if (::poll(ready_.data(), ready_.size(), poll_timeout_ms(until)) <= 0) {
-      for (pollfd& p : ready_) p.revents = 0;
-      return false;
-    }
-    return (ready_[0].revents & POLLIN) != 0;
+    return ready_.wait(wait_limit(until)) && ready_.readable(0);
   }
 
   // Reads once from every connection that has something (or whose time is up: that counts as
@@ -169,13 +124,13 @@ class Connections {
     const auto now = Clock::now();
     std::size_t index = 0;
     for (auto it = waiting_.begin(); it != waiting_.end(); ++index) {
-      const bool readable = index + 1 < ready_.size() && ready_[index + 1].revents != 0;
+      const bool readable = ready_.readable(index + 1);
       if (!readable && now < it->give_up) {
         ++it;
         continue;
       }
-      const std::string request = readable ? read_once(it->connection.get()) : std::string();
-      const bool completed = serve(it->connection.get(), request);
+      const std::string request = readable ? read_once(it->connection) : std::string();
+      const bool completed = serve(it->connection, request);
       it = waiting_.erase(it);
       if (completed) return true;
     }
@@ -184,7 +139,7 @@ class Connections {
 
   // Answers every connection still waiting with "not found", when the attempt ends.
   void turn_away() {
-    for (const Waiting& w : waiting_) send_answer(w.connection.get(), not_found_answer());
+    for (const Waiting& w : waiting_) send_answer(w.connection, not_found_answer());
     waiting_.clear();
   }
 
@@ -192,16 +147,14 @@ class Connections {
   static constexpr std::size_t kMostWaiting = 32;
 
   // One read of at most 2048 bytes; nothing when it fails.
-  static std::string read_once(int connection) {
+  static std::string read_once(const Socket& connection) {
     std::array<char, kReadLimit> buffer{};
-    ssize_t got = 0;
-    do got = ::recv(connection, buffer.data(), buffer.size(), 0);
-    while (got < 0 && errno == EINTR);
-    return got > 0 ? std::string(buffer.data(), static_cast<std::size_t>(got)) : std::string();
+    const std::size_t got = platform::os::receive(connection, buffer).value_or(0);
+    return std::string(buffer.data(), got);
   }
 
   std::deque<Waiting> waiting_;
-  std::vector<pollfd> ready_;
+  platform::os::ReadableSet ready_;
 };
 
 // The listener thread: serves connections until the attempt completes, expires, is retired by
@@ -209,9 +162,9 @@ class Connections {
 void listen_for_return(platform::Application& app, const SignIn& sign_in, Attempt attempt,
                        const std::stop_token& stop) {
   const auto deadline = Clock::now() + sign_in.lifetime();
-  const int listener = attempt.socket.get();
+  const Socket& listener = attempt.socket;
   // Answers one request; true when it was the right return, which completes the attempt.
-  const auto serve = [&](int connection, const std::string& request) {
+  const auto serve = [&](const Socket& connection, const std::string& request) {
     const auto code = match_return_request(request, attempt.state.text());
     if (!code) {
       send_answer(connection, not_found_answer());
@@ -276,7 +229,7 @@ base::Result<base::Json> google_sign_in_begin(platform::Application& app, const 
   const std::string start_url = TRY(arg_string(args, "startUrl", command::kGoogleSignInBegin));
   const auto sign_in = TRY(managed_state<SignIn>(app, command::kGoogleSignInBegin));
 
-  auto listener = TRY(open_loopback_listener());
+  auto listener = TRY(platform::os::open_loopback_listener());
   Secret verifier(random_token());
   const std::string challenge = pkce_challenge(verifier.text());
   Attempt attempt{std::move(listener.socket), listener.port, std::move(verifier),

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "lib/random_token.hpp"
 #include "lib/sign_in_helpers.hpp"
@@ -139,28 +140,23 @@ TEST(Listener, StrayRequestsGetNotFoundAndTheRightOneStillCompletes) {
   EXPECT_EQ(window_calls(host).size(), 4u);
 }
 
-// A local client that connects without a word.
-int silent_client(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
-  return fd;
+// A local client that connects and sends `sent`, maybe nothing, and waits.
+int waiting_client(std::uint16_t port, std::string_view sent = {}) {
+  const auto connection = LoopbackClient::get().open(port, sent);
+  EXPECT_TRUE(connection.has_value());
+  return connection.value_or(-1);
 }
 
 TEST(Listener, SilentClientIsAnsweredAfterFiveSecondsAndHoldsNothingUp) {
   FakeHost host;
   const Attempt attempt = begin(host);
   const auto start = std::chrono::steady_clock::now();
-  std::optional<std::string> silent_answer;
-  std::thread silent([&] { silent_answer = http_exchange(attempt.port, ""); });
+  const int silent = waiting_client(attempt.port);
   std::this_thread::sleep_for(300ms);
   // Others are served while the silent one waits.
   EXPECT_EQ(http_exchange(attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
   EXPECT_LE(std::chrono::steady_clock::now() - start, 2000ms);
-  silent.join();
+  const std::string silent_answer = LoopbackClient::get().answer(silent);
   const auto held = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(silent_answer, kNotFound);
   EXPECT_GE(held, 4800ms);
@@ -177,9 +173,8 @@ TEST(Listener, ManyIdleClientsDoNotDelayTheBrowsersReturn) {
     FakeHost host;
     const Attempt attempt = begin(host);
     std::vector<int> clients;
-    for (int i = 0; i < idle; ++i) clients.push_back(silent_client(attempt.port));
-    const int slow = silent_client(attempt.port);
-    (void)::send(slow, "GET /goo", 8, MSG_NOSIGNAL);
+    for (int i = 0; i < idle; ++i) clients.push_back(waiting_client(attempt.port));
+    const int slow = waiting_client(attempt.port, "GET /goo");
     std::this_thread::sleep_for(300ms);
 
     const auto start = std::chrono::steady_clock::now();
@@ -188,8 +183,8 @@ TEST(Listener, ManyIdleClientsDoNotDelayTheBrowsersReturn) {
     EXPECT_EQ(window_calls(host).size(), 4u);
     // Completed once: the port is closed and every idle client has been let go.
     EXPECT_TRUE(closes_within(attempt.port, 1000ms));
-    for (int fd : clients) ::close(fd);
-    ::close(slow);
+    for (const int client : clients) LoopbackClient::get().close(client);
+    LoopbackClient::get().close(slow);
   }
 }
 
@@ -241,19 +236,8 @@ TEST(Listener, ListensOnlyOn127001) {
   // Every listening socket on the port, IPv4 and IPv6, as the kernel lists them.
   char port_hex[8];
   std::snprintf(port_hex, sizeof port_hex, "%04X", attempt.port);
-  std::vector<std::string> locals;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (state == "0A" && local.ends_with(std::string(":") + port_hex)) locals.push_back(local);
-    }
-  }
-  EXPECT_EQ(locals, std::vector<std::string>{std::string("0100007F:") + port_hex});
+  EXPECT_EQ(LoopbackClient::get().listening(attempt.port),
+            std::vector<std::string>{std::string("0100007F:") + port_hex});
 }
 
 TEST(Listener, BrowserThatCannotStartStillLeavesTheListenerWaiting) {
@@ -268,6 +252,9 @@ TEST(Listener, BrowserThatCannotStartStillLeavesTheListenerWaiting) {
 }
 
 TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a descriptor limit (setrlimit), which Windows does not have";
+#else
 #ifdef __SANITIZE_ADDRESS__
   // The sanitizers' own checks open pipes to probe memory; with no descriptor left they report
   // every virtual call as a bad object. The plain build runs this test.
@@ -290,6 +277,7 @@ TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
   EXPECT_EQ(result.error().message, std::strerror(EMFILE));
   EXPECT_EQ(host.app.calls(), std::vector<std::string>{});
   EXPECT_EQ(host.sign_in->running(), 0u);
+#endif
 }
 
 TEST(Listener, WithoutAMainWindowTheBrowserIsStillAnswered) {
@@ -316,14 +304,14 @@ TEST(Listener, StoppingEndsEveryListenerPromptly) {
   FakeHost host;
   const Attempt attempt = begin(host);
   // A client that sends nothing is being served while the program stops.
-  const int silent = silent_client(attempt.port);
+  const int silent = waiting_client(attempt.port);
   std::this_thread::sleep_for(300ms);
   const auto start = std::chrono::steady_clock::now();
   app::stop_sign_in_listeners(host.app);
   EXPECT_LE(std::chrono::steady_clock::now() - start, 1500ms);  // not the read's 5 s
   EXPECT_EQ(host.sign_in->running(), 0u);
   EXPECT_FALSE(accepts_connections(attempt.port));
-  ::close(silent);
+  LoopbackClient::get().close(silent);
 }
 
 }  // namespace

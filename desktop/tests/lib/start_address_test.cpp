@@ -2,12 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <dirent.h>
+#include <unistd.h>
+#endif
+
 #include "lib/random_token.hpp"
 #include "lib/sign_in_address.hpp"
 #include "lib/sign_in_helpers.hpp"
 
 namespace quellora::testing {
 namespace {
+
+// How many sockets this process holds open; Windows has no such list, so there it is not
+// counted.
+std::optional<std::size_t> open_sockets() {
+#ifdef _WIN32
+  return std::nullopt;
+#else
+  std::size_t count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  while (dirent* entry = ::readdir(dir)) {
+    char target[64] = {};
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    if (::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+        std::string_view(target).starts_with("socket:"))
+      ++count;
+  }
+  ::closedir(dir);
+  return count;
+#endif
+}
 
 TEST(StartAddress, OnlyTheSitesSignInStartIsAccepted) {
   const std::string host(app::site_host());
@@ -43,7 +68,7 @@ TEST(StartAddress, OnlyTheSitesSignInStartIsAccepted) {
   for (const auto& [address, accepted] : cases) {
     SCOPED_TRACE(address);
     FakeHost host_app;
-    const std::size_t sockets_before = open_sockets();
+    const auto sockets_before = open_sockets();
     const auto result = sign_in_begin(host_app, address);
     if (accepted) {
       ASSERT_TRUE(result.has_value()) << result.error().message;

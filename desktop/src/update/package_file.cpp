@@ -89,20 +89,6 @@ base::Result<void> make_private(int dir) {
 
 }  // namespace
 
-InstallForm install_form(const std::filesystem::path& program) {
-  const auto text = program.lexically_normal().string();
-  return text.starts_with("/usr/") && !text.starts_with("/usr/local/") ? InstallForm::deb
-                                                                       : InstallForm::single_file;
-}
-
-bool has_package_magic(InstallForm form, std::span<const std::byte> head) {
-  const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
-  return form == InstallForm::deb ? bytes.starts_with("!<arch>\ndebian-binary")
-                                  : bytes.starts_with(
-                                        "\x7f"
-                                        "ELF");
-}
-
 base::Result<TempPackage> TempPackage::create(const std::filesystem::path& folder,
                                               std::string_view stem, std::string_view suffix,
                                               bool private_folder) {

@@ -1,7 +1,7 @@
 #pragma once
 // The downloaded package on disk: a temporary file that removes itself unless it was moved
-// into place and that tells whether anyone else touched it, the check that its bytes are the
-// form we expect, and the one-step replacement of the running program's file.
+// into place and that tells whether anyone else touched it, and the one-step replacement of
+// the running program's file.
 
 #include <sys/stat.h>
 
@@ -15,17 +15,6 @@
 #include "update/tamper_watch.hpp"
 
 namespace quellora::update {
-
-// How this copy of the program was installed, read from where it lives.
-enum class InstallForm {
-  single_file,  // a user install or a build folder: the file itself is replaced
-  deb,          // under /usr (not /usr/local): the system's package installer does the work
-};
-InstallForm install_form(const std::filesystem::path& program);
-
-// A single-file package is an ELF executable; a .deb is an "ar" archive. A verified package
-// of the wrong kind (a mislabelled manifest) must still never be installed.
-bool has_package_magic(InstallForm form, std::span<const std::byte> head);
 
 // The downloaded package: a private file that removes itself unless it was moved into place.
 // It is created beside nothing else of ours and never opened again by its name: its bytes are

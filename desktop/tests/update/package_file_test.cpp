@@ -211,24 +211,5 @@ TEST_F(PackageFile, LeftoversOfKilledRunsGoLiveDownloadsStay) {
   TempPackage::remove_leftovers(dir_ / "missing", "quellora");  // no folder: nothing to do
 }
 
-TEST(PackageForm, FormFromLocationAndMagic) {
-  EXPECT_EQ(install_form("/usr/bin/quellora"), InstallForm::deb);
-  EXPECT_EQ(install_form("/usr/lib/quellora/quellora"), InstallForm::deb);
-  EXPECT_EQ(install_form("/usr/local/bin/quellora"), InstallForm::single_file);
-  EXPECT_EQ(install_form("/home/asha/.local/bin/quellora"), InstallForm::single_file);
-  EXPECT_EQ(install_form("/work/build/quellora"), InstallForm::single_file);
-  EXPECT_EQ(install_form("/usrx/quellora"), InstallForm::single_file);
-
-  const std::string elf =
-      "\x7f"
-      "ELF\x02\x01";
-  const std::string deb = "!<arch>\ndebian-binary   ";
-  EXPECT_TRUE(has_package_magic(InstallForm::single_file, bytes(elf)));
-  EXPECT_FALSE(has_package_magic(InstallForm::single_file, bytes(deb)));
-  EXPECT_TRUE(has_package_magic(InstallForm::deb, bytes(deb)));
-  EXPECT_FALSE(has_package_magic(InstallForm::deb, bytes(elf)));
-  EXPECT_FALSE(has_package_magic(InstallForm::deb, bytes("")));
-}
-
 }  // namespace
 }  // namespace quellora::update

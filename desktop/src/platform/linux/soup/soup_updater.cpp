@@ -12,7 +12,6 @@
 #include "platform/linux/gtk/thread_context.hpp"
 #include "platform/linux/soup/deadline_cancellable.hpp"
 #include "update/package_file.hpp"
-#include "update/release_manifest.hpp"
 #include "update/transport_rule.hpp"
 
 namespace quellora::platform::gtk {
@@ -23,10 +22,6 @@ constexpr std::string_view kTarget = "linux";
 constexpr std::string_view kArch = "x86_64";
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr int kMaxRedirects = 10;
-
-std::string_view platform_key(update::InstallForm form) {
-  return form == update::InstallForm::deb ? update::kDebPlatform : update::kSingleFilePlatform;
-}
 
 // One session per call, created with the private context current: libsoup ties a session to
 // the thread-default context it was made under.
@@ -151,15 +146,15 @@ Result<UpdaterSettings> updater_settings(const AppConfig& config,
   return settings;
 }
 
-std::filesystem::path SoupUpdater::download_folder() const {
-  return update::install_form(settings_.program) == update::InstallForm::deb
-             ? settings_.deb_folder
-             : settings_.program.parent_path();
-}
+SoupUpdater::SoupUpdater(UpdaterSettings settings, std::stop_token stop)
+    : settings_(std::move(settings)),
+      rules_(settings_.key, settings_.current_version, update::install_form(settings_.program)),
+      place_(update::download_place(rules_.form(), settings_.program, settings_.deb_folder)),
+      stop_(std::move(stop)) {}
 
 Result<std::optional<FoundUpdate>> SoupUpdater::check() {
   // What a killed run left behind goes now; a download of a check still running stays.
-  update::TempPackage::remove_leftovers(download_folder(), settings_.program.filename().string());
+  update::TempPackage::remove_leftovers(place_.folder, settings_.program.filename().string());
 
   ThreadContext context;
   const DeadlineCancellable cancel(stop_, settings_.limits.pace.grace);
@@ -174,10 +169,8 @@ Result<std::optional<FoundUpdate>> SoupUpdater::check() {
                   return {};
                 }));
 
-  const auto form = update::install_form(settings_.program);
   auto release =
-      TRY(update::read_check_answer(static_cast<int>(soup_message_get_status(answer.message.get())),
-                                    body, platform_key(form), settings_.current_version));
+      TRY(rules_.read_check(static_cast<int>(soup_message_get_status(answer.message.get())), body));
   if (!release) return std::nullopt;
   return FoundUpdate{std::move(release->version), std::move(release->notes),
                      std::move(release->pub_date), std::move(release->url),
@@ -186,40 +179,29 @@ Result<std::optional<FoundUpdate>> SoupUpdater::check() {
 
 Result<void> SoupUpdater::download_and_install(const FoundUpdate& found) {
   // Everything that can be refused before the download is refused first.
-  const auto signature = TRY(update::parse_signature(found.signature));
-  if (signature.key_id != settings_.key.key_id) return fail("signed by another key");
-  if (!signature.prehashed) return fail("legacy signatures are refused");
-  const auto form = update::install_form(settings_.program);
-  const auto& limits = settings_.limits;
+  const auto signature = TRY(rules_.admit(found.signature));
 
-  auto file = TRY(download(found.url, form));
+  auto file = TRY(download(found.url));
 
-  // Verified from the file as it now is, read through the descriptor it was written with:
+  // Judged from the file as it now is, read through the descriptor it was written with:
   // what is checked is what the file holds, not what went by on the wire.
   update::Prehash prehash;
   TRY(file.read_back([&](std::span<const std::byte> bytes) { prehash.update(bytes); }));
-  const auto trusted = TRY(update::verify(settings_.key, signature, prehash.finish()));
-  // The signed version must be the offered one: an older signed release offered as new is a
-  // rollback, and is refused.
-  if (update::trusted_version(trusted) != found.version)
-    return fail("the signed version is not the offered one");
   std::array<std::byte, 24> head{};
-  const auto head_size = file.read_head(head);
-  if (!head_size || !update::has_package_magic(form, std::span(head.data(), *head_size)))
-    return fail("the package is not of this install's form");
+  const auto head_size = file.read_head(head).value_or(0);
+  TRY(rules_.accept(signature, prehash.finish(), found.version, std::span(head.data(), head_size)));
   if (!file.intact()) return fail("another program touched the download");
 
   // Past this point the installed program changes; a stop that came in time prevents it.
   if (stop_.stop_requested()) return fail("stopped");
-  if (form == update::InstallForm::deb) {
+  if (rules_.form() == update::InstallForm::deb) {
     const StopCancellable cancel(stop_);
-    return install_with_packagekit(file, limits.install_deadline, cancel.get());
+    return install_with_packagekit(file, settings_.limits.install_deadline, cancel.get());
   }
   return file.replace(settings_.program);
 }
 
-Result<update::TempPackage> SoupUpdater::download(const std::string& url,
-                                                  update::InstallForm form) {
+Result<update::TempPackage> SoupUpdater::download(const std::string& url) {
   const auto& limits = settings_.limits;
   ThreadContext context;
   DeadlineCancellable cancel(stop_, limits.pace.grace);
@@ -236,10 +218,8 @@ Result<update::TempPackage> SoupUpdater::download(const std::string& url,
       limits.pace, length ? std::optional<std::uint64_t>(*length) : std::nullopt,
       limits.max_package_bytes));
 
-  // A .deb waits for the package installer in a private folder of its own.
-  const bool deb = form == update::InstallForm::deb;
-  auto file = TRY(update::TempPackage::create(
-      download_folder(), settings_.program.filename().string(), deb ? ".deb" : "", deb));
+  auto file = TRY(update::TempPackage::create(place_.folder, settings_.program.filename().string(),
+                                              place_.suffix, place_.private_folder));
   TRY(read_body(answer.body.get(), limits.max_package_bytes, cancel.get(),
                 [&](std::span<const char> bytes) { return file.write(std::as_bytes(bytes)); }));
   TRY(file.finish());

@@ -16,6 +16,7 @@
 #include "update/minisign.hpp"
 #include "update/package_file.hpp"
 #include "update/transfer_deadline.hpp"
+#include "update/update_rules.hpp"
 
 namespace quellora::platform::gtk {
 
@@ -49,21 +50,21 @@ struct UpdaterSettings {
 Result<UpdaterSettings> updater_settings(const AppConfig& config,
                                          const std::filesystem::path& program);
 
-// Gives up when `stop` is requested: the request under way is cancelled.
+// The transfer and the installers; every decision about what to trust and install is asked of
+// `update::UpdateRules`. Gives up when `stop` is requested: the request under way is cancelled.
 class SoupUpdater : public Updater {
  public:
-  SoupUpdater(UpdaterSettings settings, std::stop_token stop)
-      : settings_(std::move(settings)), stop_(std::move(stop)) {}
+  SoupUpdater(UpdaterSettings settings, std::stop_token stop);
   Result<std::optional<FoundUpdate>> check() override;
   Result<void> download_and_install(const FoundUpdate& update) override;
 
  private:
-  // Where this install form's package is downloaded.
-  std::filesystem::path download_folder() const;
   // Streams the package into a private temporary file, within its deadline.
-  Result<update::TempPackage> download(const std::string& url, update::InstallForm form);
+  Result<update::TempPackage> download(const std::string& url);
 
   UpdaterSettings settings_;
+  update::UpdateRules rules_;
+  update::DownloadPlace place_;
   std::stop_token stop_;
 };
 

@@ -39,24 +39,42 @@ bool tray_is_shown(platform::Application& app) {
   return tray && tray->has_host();
 }
 
-void install_close_rule(platform::Application& app, const platform::WindowPtr& window) {
+namespace {
+
+// Ctrl+Q, matched exactly: with Shift or Alt held it is another key.
+const platform::Accelerator kQuitShortcut{platform::Accelerator::control, "q"};
+
+}  // namespace
+
+bool window_event_rule(platform::Application& app, const platform::WindowPtr& window,
+                       const platform::WindowEvent& event) {
+  using Kind = platform::WindowEvent::Kind;
+  switch (event.kind) {
+    case Kind::download_requested:
+      return true;  // the window has no place for downloads: nothing is ever saved
+    case Kind::key_pressed:
+      if (event.key != kQuitShortcut) return false;
+      quit(app);
+      return true;
+    case Kind::close_requested:
+      if (!window) return true;
+      // Asked at every close: a tray host may come or go while the program runs. Without one a
+      // hidden window could never be brought back, so it goes to the dock instead.
+      if (tray_is_shown(app))
+        (void)window->hide();
+      else
+        (void)window->minimize();
+      return true;
+  }
+  return false;
+}
+
+void install_window_rules(platform::Application& app, const platform::WindowPtr& window) {
   // A weak reference: the window owns its handler, which must not keep the window alive. The
   // application handle outlives every window.
   window->on_event(
-      [&app, weak = std::weak_ptr<platform::Window>(window)](platform::WindowEvent event) {
-        if (event == platform::WindowEvent::quit_requested) {
-          quit(app);
-          return false;
-        }
-        const auto window = weak.lock();
-        if (!window) return true;
-        // Asked at every close: a tray host may come or go while the program runs. Without one a
-        // hidden window could never be brought back, so it goes to the dock instead.
-        if (tray_is_shown(app))
-          (void)window->hide();
-        else
-          (void)window->minimize();
-        return true;
+      [&app, weak = std::weak_ptr<platform::Window>(window)](const platform::WindowEvent& event) {
+        return window_event_rule(app, weak.lock(), event);
       });
 }
 

@@ -17,10 +17,16 @@ platform::WindowSpec main_window_spec(platform::Application& app,
 base::Result<platform::WindowPtr> create_main_window(platform::Application& app,
                                                      const platform::WindowConfig& entry);
 
-// Closing hides the window while a notification-area host shows the tray icon, and minimises
-// it while none does (failures are ignored); the window is never destroyed. The quit shortcut
-// in the window leaves the program like the tray's "Quit Quellora".
-void install_close_rule(platform::Application& app, const platform::WindowPtr& window);
+// What follows a window's event (true stops what the event would otherwise do). Closing hides
+// the window while a notification-area host shows the tray icon, and minimises it while none
+// does (failures are ignored); the window is never destroyed. Ctrl+Q in the window leaves the
+// program like the tray's "Quit Quellora"; every other key goes to the page. Every download is
+// refused. `window` is null once the window is gone.
+bool window_event_rule(platform::Application& app, const platform::WindowPtr& window,
+                       const platform::WindowEvent& event);
+
+// Gives the window `window_event_rule` as its event handler.
+void install_window_rules(platform::Application& app, const platform::WindowPtr& window);
 
 // True when the tray icon exists and a notification-area host shows it.
 bool tray_is_shown(platform::Application& app);

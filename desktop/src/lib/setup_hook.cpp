@@ -16,7 +16,7 @@ base::Result<void> setup_hook(platform::Application& app, std::optional<std::str
     stop = kStopMainWindowConfig;
     return base::fail(kStopMainWindowConfig);
   }
-  install_close_rule(app, TRY(create_main_window(app, *entry)));
+  install_window_rules(app, TRY(create_main_window(app, *entry)));
 
   return tray::setup(app);
 }

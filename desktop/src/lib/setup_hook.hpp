@@ -13,7 +13,7 @@ namespace quellora::app {
 // The stop text when the configuration has no window entry labelled "main".
 inline constexpr const char* kStopMainWindowConfig = "the main window config";
 
-// Loads the queue, creates the main window with its close rule, then sets up the tray.
+// Loads the queue, creates the main window with its rules, then sets up the tray.
 // Returns the first error. A configuration without the main window entry is not an error but
 // a stop: its text goes to `stop` and the hook fails with it.
 base::Result<void> setup_hook(platform::Application& app, std::optional<std::string>& stop);

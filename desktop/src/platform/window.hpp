@@ -9,14 +9,23 @@
 
 #include "base/error.hpp"
 #include "platform/app_config.hpp"
+#include "platform/services.hpp"
 
 namespace quellora::platform {
 
 enum class NavigationDecision { allow, refuse };
 
-// close_requested: the close button, Alt+F4, the taskbar's close. quit_requested: the
-// application's quit shortcut (Ctrl+Q) pressed in the window.
-enum class WindowEvent { close_requested, quit_requested };
+// What a window reports; the core decides what follows. The handler's answer `true` stops what
+// the event would otherwise do:
+// - close_requested (the close button, Alt+F4, the taskbar's close): the window stays alive;
+// - key_pressed (a key pressed in the window, before the page sees it): the page never sees it;
+// - download_requested (an answer the engine would save to a file instead of showing, or a
+//   download a page starts): nothing is saved.
+struct WindowEvent {
+  enum class Kind { close_requested, key_pressed, download_requested };
+  Kind kind;
+  Accelerator key{};  // key_pressed: the key and the modifiers held with it
+};
 
 // What a window is built from: its configuration entry plus what the host attaches.
 struct WindowSpec {
@@ -30,8 +39,7 @@ struct WindowSpec {
   // Called when a page asks for a new window; the shell never opens one.
   std::function<void(std::string_view url)> on_new_window;
   // Called when the engine's page process has ended (a crash, a kill, memory running out); the
-  // window keeps its last picture until it is sent somewhere. Without it the window starts
-  // again on its first page.
+  // window keeps its last picture until it is sent somewhere.
   std::function<void()> on_page_crashed;
 };
 
@@ -52,8 +60,7 @@ class Window {
   // Evaluates a script in the top-level page; the result is not read.
   virtual Result<void> eval(std::string_view script) = 0;
 
-  // The handler runs for every window event; for close_requested it returns true to cancel the
-  // close (the window then stays alive).
+  // The handler runs for every window event (see WindowEvent for what its answer stops).
   virtual void on_event(std::function<bool(WindowEvent)> handler) = 0;
 };
 

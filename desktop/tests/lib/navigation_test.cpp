@@ -179,11 +179,38 @@ TEST(MainWindow, CloseMinimisesWhileNoTrayHostShowsTheIcon) {
             (std::vector<std::string>{"main.minimize", "main.hide", "main.minimize (failed)"}));
 }
 
-TEST(MainWindow, QuitShortcutLeavesWithCodeZero) {
+TEST(MainWindow, OnlyCtrlQLeavesAndEveryOtherKeyGoesToThePage) {
+  using platform::Accelerator;
+  const struct {
+    Accelerator key;
+    bool quits;
+  } rows[] = {
+      {{Accelerator::control, "q"}, true},
+      {{Accelerator::control | Accelerator::shift, "q"}, false},
+      {{Accelerator::control | Accelerator::alt, "q"}, false},
+      {{0, "q"}, false},
+      {{Accelerator::control, "w"}, false},
+      {{Accelerator::super, "q"}, false},
+  };
+  for (const auto& row : rows) {
+    FakeHost host_app;
+    EXPECT_EQ(host_app.window()->press_key(row.key), row.quits) << row.key.key;
+    EXPECT_EQ(host_app.app.exit_code(), row.quits ? std::optional(0) : std::nullopt)
+        << int{row.key.modifiers};
+    EXPECT_FALSE(host_app.window()->closed());
+  }
+}
+
+TEST(MainWindow, EveryDownloadIsRefused) {
   FakeHost host_app;
-  host_app.window()->request_quit();
-  EXPECT_EQ(host_app.app.exit_code(), 0);
-  EXPECT_FALSE(host_app.window()->closed());
+  EXPECT_TRUE(host_app.window()->request_download());
+  EXPECT_TRUE(host_app.window()->request_download());
+  EXPECT_TRUE(host_app.calls().empty()) << "a refusal does nothing to the window";
+  // Once the window is gone its rule still refuses what its engine may yet report.
+  EXPECT_TRUE(app::window_event_rule(host_app.app, nullptr,
+                                     {platform::WindowEvent::Kind::download_requested}));
+  EXPECT_TRUE(app::window_event_rule(host_app.app, nullptr,
+                                     {platform::WindowEvent::Kind::close_requested}));
 }
 
 TEST(MainWindow, NotFoundWithoutOne) {

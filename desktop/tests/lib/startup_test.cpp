@@ -81,7 +81,7 @@ TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->visible());
   EXPECT_EQ(main->current_url(), "quellora://localhost/index.html");
-  EXPECT_TRUE(main->request_close());  // the close rule is in place
+  EXPECT_TRUE(main->request_close());  // the window rules are in place
   EXPECT_FALSE(main->visible());
 }
 

@@ -2,7 +2,7 @@
 // The host every unit test over the fake backend starts from: a fake application with the
 // built-in configuration, its services and state attached and the program's host state
 // managed, as the startup does; then, as the test asks, the main window created the way the
-// setup hook creates it (bridge script, navigation and new-window rules, close rule) and a
+// setup hook creates it (bridge script, navigation and new-window rules, window rules) and a
 // fresh data folder. The call log starts empty.
 
 #include <chrono>
@@ -47,7 +47,7 @@ struct FakeHost {
     app.state().manage(sign_in);
     if (options.main_window) {
       auto created = app::create_main_window(app, *app.config().window(app::kMainWindowLabel));
-      if (created) app::install_close_rule(app, *created);
+      if (created) app::install_window_rules(app, *created);
     }
     app.clear_calls();
   }

@@ -93,7 +93,7 @@ void FakeWindow::request_new_window(std::string_view url) {
 }
 
 bool FakeWindow::request_close() {
-  const bool cancelled = on_event_ && on_event_(WindowEvent::close_requested);
+  const bool cancelled = on_event_ && on_event_({WindowEvent::Kind::close_requested});
   if (!cancelled) {
     closed_ = true;
     visible_ = false;
@@ -102,8 +102,12 @@ bool FakeWindow::request_close() {
   return cancelled;
 }
 
-void FakeWindow::request_quit() {
-  if (on_event_) on_event_(WindowEvent::quit_requested);
+bool FakeWindow::press_key(Accelerator key) {
+  return on_event_ && on_event_({WindowEvent::Kind::key_pressed, std::move(key)});
+}
+
+bool FakeWindow::request_download() {
+  return on_event_ && on_event_({WindowEvent::Kind::download_requested});
 }
 
 }  // namespace quellora::platform::fake

@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory window: keeps visibility, focus, minimised state and address, records each
 // operation as "<label>.<operation>", and lets a test play the engine's part (navigation and
-// new-window requests, close requests).
+// new-window requests, close requests, keys, downloads, page crashes).
 
 #include <functional>
 #include <memory>
@@ -51,8 +51,10 @@ class FakeWindow : public Window {
   void request_new_window(std::string_view url);
   // A close request (close button, Alt+F4); returns true when the close was cancelled.
   bool request_close();
-  // The quit shortcut pressed in the window.
-  void request_quit();
+  // A key pressed in the window; returns true when the page would not have seen it.
+  bool press_key(Accelerator key);
+  // The page asks for a download; returns true when it was refused.
+  bool request_download();
 
  private:
   Result<void> record(std::string_view operation, std::string_view detail = {});

@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <gdk/gdkkeysyms.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
@@ -83,16 +82,25 @@ bool would_download(WebKitResponsePolicyDecision* decision) {
   return g_ascii_strcasecmp(disposition, "attachment") == 0;
 }
 
-// Whatever still starts a download (a link with a download attribute, a script) is cancelled
-// before the engine picks a file name: nothing is written, and no file is replaced.
+// The window a view belongs to, for the context's signals, which name only the view.
+constexpr char kWindowKey[] = "quellora-web-window";
+
+// Cancelled before the engine picks a file name: nothing is written, and no file is replaced.
 gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
   webkit_download_cancel(download);
   return TRUE;  // handled: the engine chooses no destination of its own
 }
 
-void refuse_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
-  webkit_download_cancel(download);
+// The key as the core names keys: the lower-case key name and the modifiers held with it.
+Accelerator key_of(const GdkEventKey* event) {
+  const auto state = event->state & gtk_accelerator_get_default_mod_mask();
+  Accelerator key;
+  if (state & GDK_CONTROL_MASK) key.modifiers |= Accelerator::control;
+  if (state & GDK_SHIFT_MASK) key.modifiers |= Accelerator::shift;
+  if (state & GDK_MOD1_MASK) key.modifiers |= Accelerator::alt;
+  if (state & GDK_SUPER_MASK) key.modifiers |= Accelerator::super;
+  if (const char* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval))) key.key = name;
+  return key;
 }
 
 }  // namespace
@@ -197,11 +205,13 @@ void WebWindow::connect_signals() {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  // One handler for the whole context, however many windows share it.
+  // One handler for the whole context, however many windows share it; it finds the window by
+  // the download's view.
+  g_object_set_data(G_OBJECT(view), kWindowKey, this);
   WebKitWebContext* context = app_->web_context();
   if (!g_signal_handler_find(context, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
-                             reinterpret_cast<gpointer>(refuse_download), nullptr))
-    g_signal_connect(context, "download-started", G_CALLBACK(refuse_download), nullptr);
+                             reinterpret_cast<gpointer>(on_download_started), nullptr))
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   GtkWindow* window = window_.get();
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   // Connected to the window, so it runs before the web view sees the key.
@@ -224,7 +234,10 @@ void WebWindow::start() {
 }
 
 WebWindow::~WebWindow() {
-  if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
+  if (view_) {
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_object_set_data(G_OBJECT(view_.get()), kWindowKey, nullptr);
+  }
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
     if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
@@ -323,17 +336,24 @@ void WebWindow::on_event(std::function<bool(WindowEvent)> handler) {
   event_handler_ = std::move(handler);
 }
 
+bool WebWindow::report(WindowEvent event) {
+  return event_handler_ && event_handler_(std::move(event));
+}
+
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // The window has no place for downloads: an answer the engine would save to a file is
-    // refused, in the top frame and in every frame below it.
-    if (!guarded(true, [&] { return would_download(WEBKIT_RESPONSE_POLICY_DECISION(decision)); }))
+    // An answer the engine would save to a file, in the top frame or any frame below it, is a
+    // download for the window's owner to decide on; one whose rule fails is refused.
+    if (!guarded(true, [&] {
+          return would_download(WEBKIT_RESPONSE_POLICY_DECISION(decision)) &&
+                 self->report({WindowEvent::Kind::download_requested});
+        }))
       return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  auto* self = static_cast<WebWindow*>(data);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -365,32 +385,38 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 }
 
 // The engine's page process died: the window's owner decides where it goes from here.
-void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                           gpointer data) {
   guarded([&] {
     auto* self = static_cast<WebWindow*>(data);
-    if (self->spec_.on_page_crashed)
-      self->spec_.on_page_crashed();
-    else
-      webkit_web_view_load_uri(view, self->start_uri_.c_str());
+    if (self->spec_.on_page_crashed) self->spec_.on_page_crashed();
   });
+}
+
+// Whatever still starts a download (a link with a download attribute, a script) goes to the
+// window of its view; without one, or when its rule refuses or fails, it is cancelled.
+void WebWindow::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  const bool refused = guarded(true, [&] {
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    auto* self =
+        view ? static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey)) : nullptr;
+    return !self || self->report({WindowEvent::Kind::download_requested});
+  });
+  if (!refused) return;
+  g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
+  webkit_download_cancel(download);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
     auto* self = static_cast<WebWindow*>(data);
-    return self->event_handler_ && self->event_handler_(WindowEvent::close_requested);
+    return self->report({WindowEvent::Kind::close_requested});
   });
 }
 
 gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
-    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (modifiers != GDK_CONTROL_MASK || gdk_keyval_to_lower(event->keyval) != GDK_KEY_q)
-      return FALSE;
-    auto* self = static_cast<WebWindow*>(data);
-    if (self->event_handler_) self->event_handler_(WindowEvent::quit_requested);
-    return TRUE;
+    return static_cast<WebWindow*>(data)->report({WindowEvent::Kind::key_pressed, key_of(event)});
   });
 }
 

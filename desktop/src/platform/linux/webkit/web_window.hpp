@@ -48,12 +48,15 @@ class WebWindow final : public Window {
   void connect_signals();
   void start();
   Result<void> alive() const;
+  // Hands an event to the owner's handler; true when the handler stopped what it would do.
+  bool report(WindowEvent event);
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer);
+  static void on_download_started(WebKitWebContext*, WebKitDownload*, gpointer);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
@@ -64,7 +67,7 @@ class WebWindow final : public Window {
   GRef<WebKitWebView> view_;
   std::function<bool(WindowEvent)> event_handler_;
   bool destroyed_ = false;
-  std::string start_uri_;  // the first page, where a view without a crash rule starts again
+  std::string start_uri_;  // the first page
 };
 
 }  // namespace quellora::platform::gtk

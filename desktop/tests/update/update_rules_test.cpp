@@ -84,7 +84,9 @@ TEST(UpdateRules, AdmitsOnlyOurKeyInThePrehashedForm) {
       continue;
     }
     ASSERT_FALSE(admitted) << row.signature;
-    if (*row.error) EXPECT_EQ(admitted.error().message, row.error);
+    if (*row.error) {
+      EXPECT_EQ(admitted.error().message, row.error);
+    }
   }
 }
 

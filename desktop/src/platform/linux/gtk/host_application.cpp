@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "platform/hotkey_service.hpp"
 #include "platform/linux/dbus/bus_toggle.hpp"
 #include "platform/linux/dbus/notifications.hpp"
 #include "platform/linux/dbus/portal_hotkeys.hpp"
@@ -20,8 +21,7 @@
 #include "platform/linux/gtk/memory_tray.hpp"
 #include "platform/linux/gtk/program_path.hpp"
 #include "platform/linux/soup/soup_updater.hpp"
-#include "platform/linux/webkit/engine_memory.hpp"
-#include "platform/linux/webkit/schemes.hpp"
+#include "platform/linux/webkit/engine_context.hpp"
 #include "platform/linux/webkit/web_window.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
 
@@ -72,16 +72,25 @@ void HostApplication::attach(ServiceKind kind) {
             std::make_unique<LaunchAtLoginEntry>(definition_.config.identity.package_name);
       break;
     case ServiceKind::hotkeys:
-      if (hotkeys_) break;
-      // A key grab works only on X11; elsewhere the desktop's portal binds the shortcut.
-      if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
-        hotkeys_ = std::make_unique<X11Hotkeys>();
-      else if (GDBusConnection* bus = session_bus())
-        hotkeys_ = std::make_unique<PortalHotkeys>(
-            bus, definition_.config.identity.product_name,
-            [this](std::string token) { set_activation_token(std::move(token)); }, std::cerr);
+      if (!hotkeys_) hotkeys_ = make_hotkeys();
       break;
   }
+}
+
+std::unique_ptr<Hotkeys> HostApplication::make_hotkeys() {
+  const auto session =
+      GDK_IS_X11_DISPLAY(gdk_display_get_default()) ? SessionKind::x11 : SessionKind::other;
+  switch (choose_hotkey_service(session, session_bus() != nullptr)) {
+    case HotkeyService::key_grab:
+      return std::make_unique<X11Hotkeys>();
+    case HotkeyService::portal:
+      return std::make_unique<PortalHotkeys>(
+          session_bus(), definition_.config.identity.product_name,
+          [this](std::string token) { set_activation_token(std::move(token)); }, std::cerr);
+    case HotkeyService::none:
+      break;
+  }
+  return nullptr;
 }
 
 Result<void> HostApplication::build() { return assemble(definition_, *this, *this); }
@@ -143,50 +152,16 @@ TrayPtr HostApplication::make_tray(const TrayConfig& config) {
 }
 
 Result<void> HostApplication::create_web_context() {
-  const auto data = TRY(data_dir());
-  const std::string base_data = (data / "webkit").string();
-  const std::string base_cache =
-      user_dir(g_get_user_cache_dir(), definition_.config.identity.identifier) / "webkit";
-
-  set_network_process_memory_settings();
-  // Persistent storage per origin: localStorage, IndexedDB, cookies survive restarts.
-  data_manager_ = GRef<WebKitWebsiteDataManager>::adopt(
-      webkit_website_data_manager_new("base-data-directory", base_data.c_str(),
-                                      "base-cache-directory", base_cache.c_str(), nullptr));
-  const MemoryPressureSettingsPtr memory = web_process_memory_settings();
-  web_context_ = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager_.get(),
-                   "memory-pressure-settings", memory.get(), nullptr)));
-  if (!web_context_) return fail("cannot create the web context");
-  WebKitWebContext* context = web_context_.get();
-
-  const std::string cookies = base_data + "/cookies.sqlite";
-  webkit_cookie_manager_set_persistent_storage(
-      webkit_website_data_manager_get_cookie_manager(data_manager_.get()), cookies.c_str(),
-      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-
-  // One page at a time from one site, plus a few local assets: the engine's document-browser
-  // caches fit (a modest memory cache, the disk cache kept for the site's files).
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-  webkit_web_context_set_spell_checking_enabled(context, FALSE);
-  register_schemes(context, *this);
-
-  web_settings_ = GRef<WebKitSettings>::adopt(webkit_settings_new());
-  WebKitSettings* settings = web_settings_.get();
-  // Software rendering: no GL context in the web process, no compositor thread burning
-  // cycles for a page that is mostly still. (The emblem's light needs real hardware anyway.)
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // There is no back/forward navigation in the window: keep no suspended pages around.
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_enable_webaudio(settings, TRUE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-
+  const auto& identifier = definition_.config.identity.identifier;
+  auto engine = TRY(
+      create_engine_context(TRY(data_dir()), user_dir(g_get_user_cache_dir(), identifier), *this));
+  data_manager_ = std::move(engine.data_manager);
+  web_context_ = std::move(engine.context);
+  web_settings_ = std::move(engine.settings);
 #ifdef QUELLORA_AUTOMATION
-  webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+  g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(on_automation_started),
+                   this);
 #endif
   return {};
 }
@@ -204,8 +179,10 @@ void HostApplication::on_automation_started(WebKitWebContext*, WebKitAutomationS
 
 WebKitWebView* HostApplication::on_create_automation_view(WebKitAutomationSession*, gpointer data) {
   return guarded(static_cast<WebKitWebView*>(nullptr), [&]() -> WebKitWebView* {
+    // The first configured window is the one WebDriver drives; any window when it is gone.
     auto* self = static_cast<HostApplication*>(data);
-    auto it = self->windows_.find("main");
+    const auto& entries = self->definition_.config.windows;
+    auto it = entries.empty() ? self->windows_.end() : self->windows_.find(entries.front().label);
     if (it == self->windows_.end() && !self->windows_.empty()) it = self->windows_.begin();
     return it == self->windows_.end() ? nullptr : it->second->view();
   });

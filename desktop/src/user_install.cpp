@@ -1,8 +1,5 @@
 #include "user_install.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "build_config.hpp"
 #include "desktop_files.hpp"
+#include "platform/os/user_folders.hpp"
 
 namespace quellora::user_install {
 namespace fs = std::filesystem;
@@ -214,16 +212,8 @@ bool on_path(const fs::path& folder) {
 }  // namespace
 
 base::Result<Places> user_places() {
-  std::string home;
-  if (const char* value = std::getenv("HOME"); value && *value == '/') home = value;
-  if (home.empty())
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
-      home = entry->pw_dir;
-  if (home.empty()) return base::fail("cannot find your home folder (HOME is not set)");
-  // Relative values of XDG_DATA_HOME are invalid and ignored, as the base directory rules say.
-  fs::path data = fs::path(home) / ".local" / "share";
-  if (const char* value = std::getenv("XDG_DATA_HOME"); value && *value == '/') data = value;
-  return Places{.bin = fs::path(home) / ".local" / "bin", .data = data};
+  const fs::path home = TRY(platform::os::home_folder());
+  return Places{.bin = home / ".local" / "bin", .data = TRY(platform::os::user_data_root())};
 }
 
 base::Result<void> install(const Places& places, const fs::path& executable,

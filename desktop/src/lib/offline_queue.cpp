@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "lib/queue_file.hpp"
+#include "platform/os/error_text.hpp"
 
 namespace quellora::app {
 
@@ -91,7 +92,8 @@ Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
                          bool& full) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  auto lock = ec ? Result<QueueFileLock>(os_failure(ec.value())) : QueueFileLock::acquire(folder);
+  auto lock =
+      ec ? Result<QueueFileLock>(platform::os::failure(ec)) : QueueFileLock::acquire(folder);
   auto damaged =
       lock ? refresh_from_file(queue, list, folder) : Result<bool>(std::unexpected(lock.error()));
   full = change.apply_to(list);

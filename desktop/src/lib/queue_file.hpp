@@ -12,6 +12,7 @@
 
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "platform/os/file.hpp"
 
 namespace quellora::app {
 
@@ -23,9 +24,6 @@ inline constexpr const char* kQueueLockFileName = "offline_sadhna_queue.json.loc
 // replaced, so that its sittings can still be recovered by hand.
 inline constexpr const char* kDamagedQueuePrefix = "offline_sadhna_queue.json.damaged-";
 inline constexpr std::size_t kDamagedCopiesKept = 3;
-
-// The operating system's text for an error number, as the queue passes it to the page.
-std::unexpected<base::Error> os_failure(int code);
 
 // One held record with its compact JSON text (UTF-8 written as itself), made once when the
 // record arrives: every write of the queue file then only joins texts instead of serialising
@@ -86,15 +84,10 @@ inline constexpr const char* kQueueBusy = "the queue file is busy in another cop
 class QueueFileLock {
  public:
   static base::Result<QueueFileLock> acquire(const std::filesystem::path& folder);
-  QueueFileLock(QueueFileLock&& other) noexcept;
-  QueueFileLock(const QueueFileLock&) = delete;
-  QueueFileLock& operator=(const QueueFileLock&) = delete;
-  QueueFileLock& operator=(QueueFileLock&&) = delete;
-  ~QueueFileLock();
 
  private:
-  explicit QueueFileLock(int fd) : fd_(fd) {}
-  int fd_;
+  explicit QueueFileLock(platform::os::File file) : file_(std::move(file)) {}
+  platform::os::File file_;  // closing it releases the lock
 };
 
 }  // namespace quellora::app

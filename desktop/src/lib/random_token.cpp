@@ -1,17 +1,15 @@
 #include "lib/random_token.hpp"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/base64url.hpp"
 #include "base/sha256.hpp"
 #include "base/siphash.hpp"
+#include "platform/os/random.hpp"
 
 namespace quellora::app {
 
@@ -29,13 +27,8 @@ struct ThreadKeys {
 
   ThreadKeys() {
     std::array<std::uint64_t, 2> drawn{};
-    std::size_t got = 0;
-    auto* bytes = reinterpret_cast<std::uint8_t*>(drawn.data());
-    while (got < sizeof drawn) {
-      const ssize_t n = ::getrandom(bytes + got, sizeof drawn - got, 0);
-      if (n <= 0) break;  // the other sources of the pool still count
-      got += static_cast<std::size_t>(n);
-    }
+    // On failure the other sources of the pool still count.
+    (void)platform::os::random_bytes(std::as_writable_bytes(std::span(drawn)));
     k0 = drawn[0];
     k1 = drawn[1];
   }
@@ -61,12 +54,9 @@ std::string random_token() {
   std::vector<std::uint8_t> pool;
   pool.reserve(32 + 4 * 8 + 16);
 
-  if (const int urandom = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC); urandom >= 0) {
-    std::array<std::uint8_t, 32> bytes{};
-    if (::read(urandom, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()))
-      pool.insert(pool.end(), bytes.begin(), bytes.end());
-    ::close(urandom);
-  }
+  if (std::array<std::uint8_t, 32> bytes{};
+      platform::os::random_bytes(std::as_writable_bytes(std::span(bytes))))
+    pool.insert(pool.end(), bytes.begin(), bytes.end());
 
   for (std::uint64_t i = 0; i < 4; ++i) append_le(pool, keyed_hash_of_index(i));
 

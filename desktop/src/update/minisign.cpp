@@ -1,13 +1,11 @@
 #include "update/minisign.hpp"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <cstring>
 #include <vector>
+
+#include "platform/os/file.hpp"
 
 namespace quellora::update {
 
@@ -148,19 +146,17 @@ base::Result<std::string> verify_file(const PublicKey& key, const Signature& sig
   // Refuse early: there is no point reading a file the key or the algorithm rules out.
   if (signature.key_id != key.key_id) return base::fail("signed by another key");
   if (!signature.prehashed) return base::fail("legacy signatures are refused");
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::fail("cannot read the package");
-  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  const auto opened = platform::os::open_sequential(file);
+  if (!opened) return base::fail("cannot read the package");
   Prehash hash;
-  std::vector<char> block(256 * 1024);
-  ssize_t n = 0;
-  while ((n = ::read(fd, block.data(), block.size())) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    hash.update(std::as_bytes(std::span(block.data(), static_cast<std::size_t>(n))));
+  std::vector<std::byte> block(256 * 1024);
+  for (std::uint64_t at = 0;;) {
+    const auto n = platform::os::read_at(*opened, at, block);
+    if (!n) return base::fail("cannot read the package");
+    if (*n == 0) break;
+    hash.update(std::span(block.data(), *n));
+    at += *n;
   }
-  ::close(fd);
-  if (n < 0) return base::fail("cannot read the package");
   return verify(key, signature, hash.finish());
 }
 

@@ -3,8 +3,6 @@
 // into place and that tells whether anyone else touched it, and the one-step replacement of
 // the running program's file.
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -12,15 +10,13 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "update/tamper_watch.hpp"
+#include "platform/os/download_file.hpp"
 
 namespace quellora::update {
 
 // The downloaded package: a private file that removes itself unless it was moved into place.
-// It is created beside nothing else of ours and never opened again by its name: its bytes are
-// read back through the descriptor it was written with, and a watch on it and on its folder
-// tells whether anyone else opened, changed, renamed or relinked it since (see TamperWatch).
-// While it lives it holds a lock, which tells a live download from a killed run's leftover.
+// It is created beside nothing else of ours and never opened again by its name (see
+// platform::os::DownloadFile for what guards it).
 class TempPackage {
  public:
   // Creates an empty file (mode 0600) in `folder`, named "." + `stem` + "-update-XXXXXX" +
@@ -38,15 +34,15 @@ class TempPackage {
   TempPackage& operator=(TempPackage&&) = delete;
   ~TempPackage();
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return file_.path(); }
   std::size_t size() const { return size_; }
   base::Result<void> write(std::span<const std::byte> bytes);
   // Flushes the bytes to disk; from here on any write is foreign. (The file is read-only for
   // every open but ours from its creation.)
   base::Result<void> finish();
-  // Reads the whole file from the start, through its own descriptor, block by block.
+  // Reads the whole file from the start, through its own handle, block by block.
   base::Result<void> read_back(const std::function<void(std::span<const std::byte>)>& sink) const;
-  // Reads the first bytes (for the magic check), through its own descriptor.
+  // Reads the first bytes (for the magic check), through its own handle.
   base::Result<std::size_t> read_head(std::span<std::byte> into) const;
   // True while nobody else has touched the file since it was created and its path still
   // leads to it (a folder above swapped for another shows here).
@@ -58,15 +54,9 @@ class TempPackage {
   base::Result<void> replace(const std::filesystem::path& target);
 
  private:
-  TempPackage(std::filesystem::path path, int folder_fd, int fd, TamperWatch watch)
-      : path_(std::move(path)), folder_fd_(folder_fd), fd_(fd), watch_(std::move(watch)) {}
-  std::filesystem::path path_;
-  int folder_fd_ = -1;
-  int fd_ = -1;
-  TamperWatch watch_;
+  explicit TempPackage(platform::os::DownloadFile file) : file_(std::move(file)) {}
+  platform::os::DownloadFile file_;
   std::size_t size_ = 0;
-  timespec changed_{};  // the change time once finished
-  bool finished_ = false;
   bool kept_ = false;
 };
 

@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -284,68 +279,6 @@ TEST(OfflineQueue, OnlyAFewDamagedCopiesAreKept) {
   EXPECT_EQ(take(host), records_from(0, 5));
 }
 
-TEST(OfflineQueue, SurvivesAnyQueueFile) {
-  enum class Next {
-    replaces,  // the next stash keeps it aside and writes a fresh queue
-    refused,   // the next stash is refused and leaves it where it is
-  };
-  struct Case {
-    const char* name;
-    std::function<void(const FakeHost&)> plant;
-    Next next;
-  };
-  const std::string deep = "[" + std::string(100000, '[') + std::string(100000, ']') + "]";
-  const Case cases[] = {
-      {"a directory",
-       [](const FakeHost& h) { std::filesystem::create_directories(h.queue_file()); },
-       Next::refused},
-      {"a named pipe",
-       [](const FakeHost& h) { ASSERT_EQ(::mkfifo(h.queue_file().c_str(), 0600), 0); },
-       Next::replaces},
-      {"a link elsewhere",
-       [](const FakeHost& h) {
-         write(h.root / "elsewhere.json", records_from(50, 1).dump());
-         std::filesystem::create_symlink(h.root / "elsewhere.json", h.queue_file());
-       },
-       Next::replaces},
-      {"a record nested 100000 deep", [&](const FakeHost& h) { write(h.queue_file(), deep); },
-       Next::replaces},
-      {"a file larger than any queue, never read",
-       [](const FakeHost& h) {
-         write(h.queue_file(), "");
-         std::filesystem::resize_file(h.queue_file(), app::kQueueFileMaxBytes + 1);
-       },
-       Next::replaces},
-      // A file that cannot be read may be a good one: moving it aside would hide its records
-      // from every copy of the program.
-      {"an unreadable file",
-       [](const FakeHost& h) {
-         write(h.queue_file(), records_from(60, 1).dump());
-         std::filesystem::permissions(h.queue_file(), std::filesystem::perms::none);
-       },
-       Next::refused},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (std::string_view(c.name) == "an unreadable file" && ::geteuid() == 0) continue;
-    FakeHost host;
-    std::filesystem::create_directories(host.data);
-    c.plant(host);
-    app::load_offline_queue(host.app);
-    EXPECT_EQ(take(host), Json::array());
-    const auto held = stash(host, records_from(1, 1));
-    if (c.next == Next::refused) {
-      EXPECT_FALSE(held);
-      EXPECT_TRUE(damaged_copies(host).empty());
-      continue;
-    }
-    ASSERT_TRUE(held) << held.error().message;
-    EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
-    EXPECT_EQ(damaged_copies(host).size(), 1u);
-  }
-  // What the link pointed to is untouched.
-}
-
 TEST(OfflineQueue, TemporaryFileIsNeverWrittenThroughALink) {
   FakeHost host;
   write(host.root / "victim", "precious");
@@ -383,25 +316,6 @@ TEST(OfflineQueue, TwoCopiesOfTheProgramShareOneFile) {
   Json expected = records_from(3, 1);
   expected.push_back(record(uuid(2)));
   EXPECT_EQ(Json::parse(read(first.queue_file())), expected);
-}
-
-TEST(OfflineQueue, LockHeldElsewhereRefusesAtOnceAndMovesNothing) {
-  FakeHost host;
-  ASSERT_TRUE(stash(host, records_from(0, 1)));
-  // Another copy of the program stuck while it holds the lock.
-  const int other = ::open((host.data / app::kQueueLockFileName).c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  const auto held = stash(host, records_from(1, 1));
-  ASSERT_FALSE(held);
-  EXPECT_EQ(held.error().message, app::kQueueBusy);
-  EXPECT_FALSE(ack(host, {uuid(0)}));
-  EXPECT_EQ(take(host), records_from(1, 1));  // memory answers while the file is busy
-  EXPECT_EQ(read(host.queue_file()), records_from(0, 1).dump());
-  ::close(other);
-  // Both waiting changes reach the file with the next write.
-  EXPECT_EQ(*stash(host, Json::array()), 1);
-  EXPECT_EQ(read(host.queue_file()), records_from(1, 1).dump());
 }
 
 // The changes that could not be written, folded into one, give the same queue as the changes

@@ -2,18 +2,19 @@
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // test ends, even when an assertion ends it early.
 
-#include <stdlib.h>
-
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
-#include "lib/config.hpp"
+#include "build_config.hpp"
+#include "platform/os/random.hpp"
 
 namespace quellora::testing {
 
 struct TemporaryFolder {
-  TemporaryFolder() : root(make()), data(root / app::app_config().identity.identifier) {}
+  TemporaryFolder() : root(make()), data(root / std::string(app::build::kIdentifier)) {}
   ~TemporaryFolder() {
     std::error_code ignored;
     // A test may have locked the data folder to make writes fail.
@@ -29,10 +30,15 @@ struct TemporaryFolder {
 
  private:
   static std::filesystem::path make() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quellora-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::array<std::byte, 6> noise{};
+      if (!platform::os::random_bytes(noise)) break;
+      std::string name = "quellora-test-";
+      for (const std::byte b : noise) name += "0123456789abcdefghijklmnopqrstuv"[int(b) % 32];
+      if (std::filesystem::create_directory(base / name)) return base / name;
+    }
+    throw std::runtime_error("cannot make a temporary folder");
   }
 };
 

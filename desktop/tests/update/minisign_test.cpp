@@ -33,13 +33,6 @@ std::array<std::uint8_t, 64> prehash_of(std::string_view bytes) {
   return hash.finish();
 }
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string base64(std::string_view text) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -66,6 +59,13 @@ TEST(Minisign, PublishedPrehashedVectorVerifies) {
   ASSERT_TRUE(trusted) << trusted.error().message;
   EXPECT_EQ(*trusted, "timestamp:1556193335\tfile:test");
   EXPECT_FALSE(verify(*key, *sig, prehash_of("tesT")));
+  // Read from a file, as the updater reads a package.
+  const fs::path file = fs::temp_directory_path() / "quellora-minisign-vector";
+  std::ofstream(file, std::ios::binary) << "test";
+  const auto from_file = verify_file(*key, *sig, file);
+  fs::remove(file);
+  EXPECT_TRUE(from_file) << from_file.error().message;
+  EXPECT_FALSE(verify_file(*key, *sig, file));  // gone
 
   // The configured forms: the key file as base64, the bare key line, the signature as base64.
   EXPECT_TRUE(parse_public_key(base64(kVectorKey)));
@@ -100,6 +100,14 @@ TEST(Minisign, MalformedKeysAndSignaturesAreRefused) {
            }(),  // short global
        })
     EXPECT_FALSE(parse_signature(sig)) << sig;
+}
+
+#ifndef _WIN32  // the reference tool is the Linux program, run through the shell
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // A fresh key pair from the reference tool; every test signs its own file with it.
@@ -181,6 +189,8 @@ TEST_F(MinisignTool, AnotherKeyAndTheLegacyFormAreRefused) {
   ASSERT_FALSE(wrong_key);
   EXPECT_EQ(wrong_key.error().message, "signed by another key");
 }
+
+#endif
 
 TEST(Minisign, TrustedVersionField) {
   EXPECT_EQ(trusted_version("timestamp:1\tfile:q\tversion:1.2.0"), "1.2.0");

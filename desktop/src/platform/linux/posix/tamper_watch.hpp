@@ -11,7 +11,7 @@
 
 #include "base/error.hpp"
 
-namespace quellora::update {
+namespace quellora::platform::posix {
 
 class TamperWatch {
  public:
@@ -58,4 +58,4 @@ class TamperWatch {
   bool tampered_ = false;
 };
 
-}  // namespace quellora::update
+}  // namespace quellora::platform::posix

@@ -1,4 +1,4 @@
-#include "update/tamper_watch.hpp"
+#include "platform/linux/posix/tamper_watch.hpp"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace quellora::update {
+namespace quellora::platform::posix {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool TamperWatch::tampered() {
   return tampered_;
 }
 
-}  // namespace quellora::update
+}  // namespace quellora::platform::posix

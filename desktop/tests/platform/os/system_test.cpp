@@ -1,0 +1,91 @@
+// The small services: random bytes, wiping, the system's error text, UTC time and the user's
+// folders.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "platform/os/error_text.hpp"
+#include "platform/os/random.hpp"
+#include "platform/os/secret.hpp"
+#include "platform/os/user_folders.hpp"
+#include "platform/os/utc_time.hpp"
+
+namespace quellora::testing {
+namespace {
+
+namespace os = platform::os;
+
+TEST(OsSystem, RandomBytesDifferEachTime) {
+  std::array<std::byte, 32> a{}, b{};
+  ASSERT_TRUE(os::random_bytes(a));
+  ASSERT_TRUE(os::random_bytes(b));
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(std::ranges::any_of(a, [](std::byte x) { return x != std::byte{0}; }));
+}
+
+TEST(OsSystem, WipeSecretZeroesEveryByte) {
+  std::string secret = "verifier-0123456789";
+  os::wipe_secret(secret.data(), secret.size());
+  EXPECT_EQ(secret, std::string(19, '\0'));
+}
+
+TEST(OsSystem, ErrorTextIsTheSystemsOwnWithItsNumber) {
+#ifdef _WIN32
+  // The text is the system's message table's, in the user's language (Wine has its own).
+  const std::string text = os::error_text(2).message;
+  ASSERT_TRUE(text.ends_with(" (os error 2)")) << text;
+  const std::string said = text.substr(0, text.size() - 13);
+  EXPECT_FALSE(said.empty() || said == "Unknown error" || said.ends_with('.') ||
+               said.find('\n') != std::string::npos)
+      << text;
+#else
+  EXPECT_EQ(os::error_text(2).message, "No such file or directory (os error 2)");
+#endif
+  EXPECT_EQ(os::error_text(std::make_error_code(std::errc::no_such_file_or_directory)).message,
+            "No such file or directory (os error 2)");
+}
+
+TEST(OsSystem, UtcTimeBreaksDownTheCalendar) {
+  const std::tm leap = os::utc_time(951782400);  // 2000-02-29T00:00:00Z
+  EXPECT_EQ(leap.tm_year, 100);
+  EXPECT_EQ(leap.tm_mon, 1);
+  EXPECT_EQ(leap.tm_mday, 29);
+  const std::tm last = os::utc_time(4102444799);  // 2099-12-31T23:59:59Z
+  EXPECT_EQ(last.tm_year, 199);
+  EXPECT_EQ(last.tm_hour, 23);
+  EXPECT_EQ(last.tm_sec, 59);
+}
+
+TEST(OsSystem, UserFoldersAreAbsolute) {
+  const auto home = os::home_folder();
+  ASSERT_TRUE(home) << home.error().message;
+  EXPECT_TRUE(home->is_absolute());
+  const auto data = os::user_data_root();
+  ASSERT_TRUE(data) << data.error().message;
+  EXPECT_TRUE(data->is_absolute());
+#ifdef _WIN32
+  EXPECT_EQ(data->filename(), "Roaming");
+#endif
+}
+
+#ifndef _WIN32
+// Linux takes both from the environment, as the base directory rules say.
+TEST(OsSystem, LinuxDataRootFollowsXdgDataHome) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string restore = saved ? saved : "";
+  ::setenv("XDG_DATA_HOME", "/elsewhere/data", 1);
+  EXPECT_EQ(*os::user_data_root(), "/elsewhere/data");
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);  // invalid, so ignored
+  EXPECT_EQ(*os::user_data_root(), *os::home_folder() / ".local" / "share");
+  if (saved)
+    ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+#endif
+
+}  // namespace
+}  // namespace quellora::testing

@@ -14,8 +14,7 @@ const features = buildFeatures();
 
 // The program's own reflections document, so the expected title follows it.
 function reflections() {
-  const source = readFileSync(path.join(ROOT, 'desktop/src/tray/reflections.cpp'), 'utf8');
-  return JSON.parse(source.match(/R"json\(([\s\S]*?)\)json"/)[1]);
+  return JSON.parse(readFileSync(path.join(ROOT, 'desktop/src/tray/reflections.json'), 'utf8'));
 }
 
 describe('tray', { skip: !features.program && 'no built program' }, () => {

@@ -23,8 +23,8 @@ struct Bodh {
   std::vector<Reflection> reflections;
 };
 
-// The reflections document built into the program.
-extern const std::string_view kBodhDocument;
+// The reflections document built into the program (reflections.json, embedded by the build).
+std::string_view reflections_json();
 
 // Reads a reflections document. Both keys of every object are required, unknown keys are
 // ignored and a key given twice in one object is an error.

@@ -21,7 +21,7 @@ std::size_t code_points(std::string_view text) {
 }
 
 TEST(Reflections, BuiltInDocument) {
-  const auto bodh = tray::read_bodh(tray::kBodhDocument);
+  const auto bodh = tray::read_bodh(tray::reflections_json());
   ASSERT_TRUE(bodh) << bodh.error().message;
   EXPECT_EQ(bodh->attribution,
             "Reflection inspired by the teachings of His Holiness Shri Oramvel Ji");
@@ -117,7 +117,7 @@ TEST(Reflections, OnePerUtcDay) {
 }
 
 TEST(Reflections, NotificationTitleAndBody) {
-  const auto bodh = *tray::read_bodh(tray::kBodhDocument);
+  const auto bodh = *tray::read_bodh(tray::reflections_json());
   const auto notice = tray::todays_reflection(bodh, utc(2025, 1, 1, 12));
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->title, "📖 Today's Zade Vevo · Discipline");

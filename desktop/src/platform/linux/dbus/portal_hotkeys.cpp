@@ -1,112 +1,19 @@
 #include "platform/linux/dbus/portal_hotkeys.hpp"
 
-#include <array>
 #include <cctype>
-#include <string_view>
+#include <string>
 
 #include "platform/linux/gtk/guarded_callback.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
-constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kAdvice =
     "; the hotkey still works through `quellora --toggle`, bound in "
     "the desktop's keyboard settings";
 
-// Errors that mean "this desktop has no such portal": nothing to report.
-bool portal_absent(const std::string& remote) {
-  static constexpr std::array<std::string_view, 5> kAbsent = {
-      "org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner",
-      "org.freedesktop.DBus.Error.UnknownMethod", "org.freedesktop.DBus.Error.UnknownInterface",
-      "org.freedesktop.DBus.Error.UnknownObject"};
-  for (auto name : kAbsent)
-    if (remote == name) return true;
-  return false;
-}
-
-// ":1.42" -> "1_42", as the portal names its request objects.
-std::string sender_part(GDBusConnection* bus) {
-  std::string name =
-      g_dbus_connection_get_unique_name(bus) ? g_dbus_connection_get_unique_name(bus) : "";
-  if (!name.empty() && name[0] == ':') name.erase(0, 1);
-  for (char& c : name)
-    if (c == '.') c = '_';
-  return name;
-}
-
 }  // namespace
-
-// One portal request in flight: the wait for its Response signal and the timer that gives up.
-class PortalHotkeys::Pending {
- public:
-  using Then = void (PortalHotkeys::*)(guint32, GVariant*);
-  Pending(PortalHotkeys& owner, std::string what, Then then, int answer_ms)
-      : owner_(owner), what_(std::move(what)), then_(then), answer_ms_(answer_ms) {}
-  ~Pending() {
-    listen_to({});
-    if (timer_ != 0) g_source_remove(timer_);
-    g_cancellable_cancel(cancellable_.get());
-  }
-  Pending(const Pending&) = delete;
-  Pending& operator=(const Pending&) = delete;
-
-  GCancellable* cancellable() const { return cancellable_.get(); }
-  const std::string& what() const { return what_; }
-
-  void listen_to(const std::string& path) {
-    if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(owner_.bus_.get(), subscription_);
-    subscription_ = 0;
-    if (path.empty()) return;
-    subscription_ = g_dbus_connection_signal_subscribe(
-        owner_.bus_.get(), kPortal, kRequest, "Response", path.c_str(), nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &Pending::on_response, this, nullptr);
-  }
-  // The method answered with its request object: wait for the Response there.
-  void answered(const std::string& handle, const std::string& expected) {
-    if (handle != expected) listen_to(handle);
-    timer_ = g_timeout_add(static_cast<guint>(answer_ms_), &Pending::on_timeout, this);
-  }
-
- private:
-  static void on_response(GDBusConnection*, const char*, const char*, const char*, const char*,
-                          GVariant* parameters, gpointer data) {
-    guarded([&] {
-      auto* self = static_cast<Pending*>(data);
-      if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
-      guint32 code = 0;
-      g_autoptr(GVariant) results = nullptr;
-      g_variant_get(parameters, "(u@a{sv})", &code, &results);
-      PortalHotkeys& owner = self->owner_;
-      const Then then = self->then_;
-      // Ends this object: nothing of it may be touched after the next line.
-      auto keep = std::move(owner.pending_);
-      (owner.*then)(code, results);
-    });
-  }
-  static gboolean on_timeout(gpointer data) {
-    guarded([&] {
-      auto* self = static_cast<Pending*>(data);
-      self->timer_ = 0;
-      PortalHotkeys& owner = self->owner_;
-      owner.stage_ = Stage::failed;
-      owner.report("the desktop's global shortcuts portal did not answer " + self->what_);
-      owner.pending_.reset();
-    });
-    return G_SOURCE_REMOVE;
-  }
-
-  PortalHotkeys& owner_;
-  std::string what_;
-  Then then_;
-  int answer_ms_;
-  GRef<GCancellable> cancellable_ = GRef<GCancellable>::adopt(g_cancellable_new());
-  guint subscription_ = 0;
-  guint timer_ = 0;
-};
 
 PortalHotkeys::PortalHotkeys(GDBusConnection* bus, std::string description,
                              std::function<void(std::string)> on_token, std::ostream& errors,
@@ -158,52 +65,23 @@ void PortalHotkeys::report(const std::string& text) {
 
 void PortalHotkeys::request(const char* method, GVariant* parameters, const std::string& token,
                             int answer_ms, void (PortalHotkeys::*then)(guint32, GVariant*)) {
-  const std::string expected =
-      std::string(kPortalPath) + "/request/" + sender_part(bus_.get()) + "/" + token;
-  pending_ = std::make_shared<Pending>(*this, method, then, answer_ms);
-  // Listening before calling: the answer may come before the call returns.
-  pending_->listen_to(expected);
-
-  struct Call {
-    std::weak_ptr<Pending> pending;
-    PortalHotkeys* owner;
-    std::string expected;
-  };
-  g_dbus_connection_call(
-      bus_.get(), kPortal, kPortalPath, kShortcuts, method, parameters, G_VARIANT_TYPE("(o)"),
-      G_DBUS_CALL_FLAGS_NONE, timeouts_.call_ms, pending_->cancellable(),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Call> call(static_cast<Call*>(data));
-        g_autoptr(GError) error = nullptr;
-        g_autoptr(GVariant) reply =
-            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        guarded([&] {
-          auto pending = call->pending.lock();
-          if (!pending) return;  // given up or ended meanwhile
-          PortalHotkeys& owner = *call->owner;
-          if (reply) {
-            const char* handle = nullptr;
-            g_variant_get(reply, "(&o)", &handle);
-            pending->answered(handle, call->expected);
-            return;
-          }
-          g_autofree char* remote = g_dbus_error_get_remote_error(error);
-          const std::string name = remote ? remote : "";
-          const bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-                                 name == "org.freedesktop.DBus.Error.NoReply";
-          if (error) g_dbus_error_strip_remote_error(error);
-          const std::string detail = error ? error->message : "no answer";
-          const std::string what = pending->what();
-          owner.stage_ = Stage::failed;
-          owner.pending_.reset();
-          if (timed_out)
-            owner.report("the desktop's global shortcuts portal did not answer " + what);
-          else if (!portal_absent(name))
-            owner.report("the desktop's global shortcuts portal refused " + what + " (" + detail +
-                         ")");
-        });
-      },
-      new Call{pending_, this, expected});
+  pending_ = PortalRequest::start(
+      bus_.get(), {kShortcuts, method, timeouts_.call_ms, answer_ms}, token, parameters,
+      [this, then](guint32 code, GVariant* results) { (this->*then)(code, results); },
+      [this, what = std::string(method)](const PortalFailure& failure) {
+        stage_ = Stage::failed;
+        switch (failure.kind) {
+          case PortalFailure::Kind::absent:
+            break;  // nothing to report: this desktop has no such portal
+          case PortalFailure::Kind::no_answer:
+            report("the desktop's global shortcuts portal did not answer " + what);
+            break;
+          case PortalFailure::Kind::refused:
+            report("the desktop's global shortcuts portal refused " + what + " (" + failure.detail +
+                   ")");
+            break;
+        }
+      });
 }
 
 void PortalHotkeys::create_session() {

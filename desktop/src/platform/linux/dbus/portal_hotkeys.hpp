@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/dbus/portal_request.hpp"
 #include "platform/linux/gtk/gobject_ref.hpp"
 #include "platform/services.hpp"
 
@@ -53,7 +54,6 @@ class PortalHotkeys final : public Hotkeys {
     bool down = false;
   };
   enum class Stage { idle, creating, binding, bound, failed };
-  class Pending;
 
   void create_session();
   void bind_shortcuts();
@@ -78,9 +78,8 @@ class PortalHotkeys final : public Hotkeys {
   guint activated_id_ = 0;
   guint deactivated_id_ = 0;
   unsigned next_token_ = 0;
-  // The request in flight; its destruction cancels the wait. Shared with the callbacks, which
-  // hold it weakly so that a late answer after our end is dropped.
-  std::shared_ptr<Pending> pending_;
+  // The portal request in flight (or the last one); its destruction cancels the wait.
+  std::shared_ptr<PortalRequest> pending_;
 };
 
 }  // namespace quellora::platform::gtk

@@ -7,7 +7,6 @@
 #include <memory>
 #include <stop_token>
 #include <string_view>
-#include <vector>
 
 #include "base/error.hpp"
 #include "platform/app_config.hpp"
@@ -32,7 +31,6 @@ class Application {
 
   // The tray icons declared in the configuration exist once the application is built.
   virtual TrayPtr tray(std::string_view id) = 0;
-  virtual Result<MenuPtr> create_menu(const std::vector<MenuEntry>& entries) = 0;
 
   virtual Opener& opener() = 0;
   virtual Notifications& notifications() = 0;

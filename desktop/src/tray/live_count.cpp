@@ -15,7 +15,8 @@ void set_live_count(platform::Application& app, std::uint32_t count) {
     if (**last == count) return;
     **last = count;
   }  // an unusable lock records nothing, and the line is still set
-  if (live->count_line) (void)live->count_line->set_text(live_count_text(count));
+  if (const auto icon = live->tray.lock())
+    (void)icon->set_label(kCountLine, live_count_text(count));
 }
 
 }  // namespace quellora::tray

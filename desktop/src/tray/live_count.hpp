@@ -3,8 +3,10 @@
 // on the site right now, as the site's pages report it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/guarded.hpp"
 #include "platform/application.hpp"
@@ -12,11 +14,16 @@
 
 namespace quellora::tray {
 
+// The id of the count line, the menu's first item.
+inline constexpr std::string_view kCountLine = "count";
+
 // Host-managed state, registered by the tray setup. The lock guards the last count shown
 // only; the count line's text is changed after it is released.
 struct TrayLiveCount {
-  explicit TrayLiveCount(platform::MenuItemPtr line) : count_line(std::move(line)) {}
-  platform::MenuItemPtr count_line;
+  explicit TrayLiveCount(const platform::TrayPtr& icon) : tray(icon) {}
+  // The icon whose menu shows the count line; none when there is no tray icon, and then a
+  // count is still recorded, on a line nobody sees. Weak: the icon belongs to the application.
+  std::weak_ptr<platform::Tray> tray;
   base::Guarded<std::optional<std::uint32_t>> last_shown;
 };
 

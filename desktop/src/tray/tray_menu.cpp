@@ -20,16 +20,16 @@ using platform::MenuEntry;
 
 constexpr const char* kToggleDrone = "window.VMRKChamber && window.VMRKChamber.toggleDrone()";
 
-std::vector<MenuEntry> menu_entries() {
-  const auto text = [](const char* id, std::string label, bool enabled = true) {
-    return MenuEntry{MenuEntry::Kind::text, id, std::move(label), enabled};
+platform::Menu tray_menu() {
+  const auto text = [](std::string_view id, std::string label, bool enabled = true) {
+    return MenuEntry::text_item(std::string(id), std::move(label), enabled);
   };
   return {
-      text("count", live_count_text(std::nullopt), /*enabled=*/false),
+      text(kCountLine, live_count_text(std::nullopt), /*enabled=*/false),
       text("start", "\U0001FA94 Start 60-Minute Sadhna"),
       text("drone", "\U0001F3B5 Toggle 432 Hz Ambient Tanpura"),
       text("bodh", "\U0001F4D6 Today's Zade Vevo"),
-      MenuEntry{MenuEntry::Kind::separator, "", "", true},
+      MenuEntry::separator_line(),
       text("open", "Open Sanctuary Window"),
       text("updates", "Check for Updates..."),
       text("quit", "Quit Quellora"),
@@ -65,16 +65,16 @@ bool drone_finds_chamber(std::string_view address) {
 }
 
 base::Result<void> setup(platform::Application& app) {
-  const platform::MenuPtr menu = TRY(app.create_menu(menu_entries()));
-
   const auto& trays = app.config().trays;
   const auto entry = std::ranges::find(trays, app::kTrayId, &platform::TrayConfig::id);
+  platform::TrayPtr shown;  // the icon that shows the count line, if any
   if (auto icon = app.tray(app::kTrayId); icon && entry != trays.end()) {
-    TRY(icon->set_menu(menu));
+    TRY(icon->set_menu(tray_menu()));
     TRY(icon->set_tooltip(entry->tooltip));
+    shown = std::move(icon);
   }
 
-  app.state().manage(std::make_shared<TrayLiveCount>(menu->item("count")));
+  app.state().manage(std::make_shared<TrayLiveCount>(shown));
   return {};
 }
 

@@ -72,10 +72,9 @@ TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
   const auto tray = position(calls, "tray.create main");
   const auto run = position(calls, "runtime.run");
   const auto window = position(calls, "app.create_window main");
-  const auto menu = position(calls, "app.create_menu");
+  const auto menu = position(calls, "tray.main.set_menu");
   EXPECT_TRUE(tray >= 0 && tray < run && run < window && window < menu)
       << ::testing::PrintToString(calls);
-  EXPECT_NE(position(calls, "tray.main.set_menu"), -1);
 
   auto main = app->fake_window("main");
   ASSERT_NE(main, nullptr);
@@ -136,8 +135,6 @@ TEST_F(Startup, StopsWithItsFixedTexts) {
       {"window creation fails",
        on_app([](FakeApplication& a) { a.fail("create_window", "no display"); }),
        "Failed to setup app: no display\n", true},
-      {"tray menu fails", on_app([](FakeApplication& a) { a.fail("create_menu", "menu refused"); }),
-       "Failed to setup app: menu refused\n", true},
       {"tray icon update fails",
        on_app([](FakeApplication& a) { a.fake_tray("main")->fail("set_menu", "icon gone"); }),
        "Failed to setup app: icon gone\n", true},

@@ -25,38 +25,30 @@ TEST(LiveCountText, ThreeForms) {
   EXPECT_EQ(tray::live_count_text(4294967295u), "🟢 4294967295 Active Sadhaks in Dhyan");
 }
 
-TEST(TraySetup, BuildsTheMenuThenAttachesItThenRegistersTheCount) {
+TEST(TraySetup, AttachesTheMenuThenRegistersTheCount) {
   FakeHost host;
   ASSERT_TRUE(tray::setup(host.app));
   EXPECT_EQ(host.app.calls(),
-            (std::vector<std::string>{"app.create_menu", "tray.main.set_menu",
+            (std::vector<std::string>{"tray.main.set_menu",
                                       "tray.main.set_tooltip Quellora Vova-Radodev"}));
 
-  const auto menu = host.app.fake_tray("main")->menu();
-  ASSERT_TRUE(menu);
-  const std::vector<std::tuple<MenuEntry::Kind, std::string, std::string, bool>> expected = {
-      {MenuEntry::Kind::text, "count", kConnecting, false},
-      {MenuEntry::Kind::text, "start", "\U0001FA94 Start 60-Minute Sadhna", true},
-      {MenuEntry::Kind::text, "drone", "\U0001F3B5 Toggle 432 Hz Ambient Tanpura", true},
-      {MenuEntry::Kind::text, "bodh", "\U0001F4D6 Today's Zade Vevo", true},
-      {MenuEntry::Kind::separator, "", "", true},
-      {MenuEntry::Kind::text, "open", "Open Sanctuary Window", true},
-      {MenuEntry::Kind::text, "updates", "Check for Updates...", true},
-      {MenuEntry::Kind::text, "quit", "Quit Quellora", true},
+  const auto text = [](const char* id, const char* label, bool enabled = true) {
+    return MenuEntry::text_item(id, label, enabled);
   };
-  ASSERT_EQ(menu->entries().size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const MenuEntry& entry = menu->entries()[i];
-    EXPECT_EQ(entry.kind, std::get<0>(expected[i])) << i;
-    EXPECT_EQ(entry.id, std::get<1>(expected[i])) << i;
-    if (entry.kind == MenuEntry::Kind::text) {
-      EXPECT_EQ(entry.label, std::get<2>(expected[i])) << i;
-      EXPECT_EQ(entry.enabled, std::get<3>(expected[i])) << i;
-    }
-  }
+  const platform::Menu expected = {
+      text("count", kConnecting, /*enabled=*/false),
+      text("start", "\U0001FA94 Start 60-Minute Sadhna"),
+      text("drone", "\U0001F3B5 Toggle 432 Hz Ambient Tanpura"),
+      text("bodh", "\U0001F4D6 Today's Zade Vevo"),
+      MenuEntry::separator_line(),
+      text("open", "Open Sanctuary Window"),
+      text("updates", "Check for Updates..."),
+      text("quit", "Quit Quellora"),
+  };
+  EXPECT_EQ(host.app.fake_tray("main")->menu(), expected);
   const auto live = host.app.state().get<tray::TrayLiveCount>();
   ASSERT_TRUE(live);
-  EXPECT_EQ(live->count_line, menu->item("count"));
+  EXPECT_EQ(live->tray.lock(), host.app.tray("main"));
 }
 
 TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
@@ -64,19 +56,14 @@ TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
     const char* failing;
     std::vector<std::string> calls;
   } cases[] = {
-      {"create_menu", {"app.create_menu (failed)"}},
-      {"set_menu", {"app.create_menu", "tray.main.set_menu (failed)"}},
+      {"set_menu", {"tray.main.set_menu (failed)"}},
       {"set_tooltip",
-       {"app.create_menu", "tray.main.set_menu",
-        "tray.main.set_tooltip Quellora Vova-Radodev (failed)"}},
+       {"tray.main.set_menu", "tray.main.set_tooltip Quellora Vova-Radodev (failed)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing);
     FakeHost host;
-    if (std::string_view(c.failing) == "create_menu")
-      host.app.fail("create_menu", "menu refused");
-    else
-      host.app.fake_tray("main")->fail(c.failing, "menu refused");
+    host.app.fake_tray("main")->fail(c.failing, "menu refused");
     const auto result = tray::setup(host.app);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "menu refused");
@@ -88,16 +75,19 @@ TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
 TEST(TraySetup, WithoutTheIconTheCountIsStillRegistered) {
   FakeHost host({.tray = false});
   ASSERT_TRUE(tray::setup(host.app));
-  EXPECT_EQ(host.app.calls(), std::vector<std::string>{"app.create_menu"});
-  ASSERT_TRUE(host.app.state().get<tray::TrayLiveCount>());
+  EXPECT_TRUE(host.app.calls().empty());
+  const auto live = host.app.state().get<tray::TrayLiveCount>();
+  ASSERT_TRUE(live);
   ASSERT_TRUE(app::set_active_sadhaks(host.app, {{"n", 3}}));
-  EXPECT_EQ(host.app.calls().back(), "menu.count.set_text 🟢 3 Active Sadhaks in Dhyan");
+  EXPECT_TRUE(host.app.calls().empty());
+  EXPECT_EQ(**live->last_shown.lock(), 3u);
 }
 
 std::vector<std::string> count_line_changes(const FakeHost& host) {
+  constexpr std::string_view kChange = "tray.main.set_label count ";
   std::vector<std::string> changes;
   for (const auto& call : host.app.calls())
-    if (call.starts_with("menu.count.set_text ")) changes.push_back(call.substr(20));
+    if (call.starts_with(kChange)) changes.push_back(call.substr(kChange.size()));
   return changes;
 }
 
@@ -121,12 +111,12 @@ TEST(ActiveSadhaks, CountLineChangesOnlyWithTheCount) {
 TEST(ActiveSadhaks, FailedTextChangeIsNotRetriedForTheSameCount) {
   FakeHost host;
   ASSERT_TRUE(tray::setup(host.app));
-  const auto line = host.app.fake_tray("main")->menu()->fake_item("count");
-  line->fail("set_text");
+  const auto icon = host.app.fake_tray("main");
+  icon->fail("set_label");
   EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 9}}));
   EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 9}}));
   EXPECT_EQ(count_line_changes(host).size(), 1u);
-  EXPECT_EQ(line->text(), kConnecting);
+  EXPECT_EQ(icon->menu()[0].label, kConnecting);
 }
 
 TEST(ActiveSadhaks, UnusableLockStillSetsTheLineEveryTime) {

@@ -78,15 +78,6 @@ std::shared_ptr<FakeTray> FakeApplication::fake_tray(std::string_view id) const 
   return it == trays_.end() ? nullptr : it->second;
 }
 
-Result<MenuPtr> FakeApplication::create_menu(const std::vector<MenuEntry>& entries) {
-  if (auto error = faults_.check("create_menu")) {
-    log_->add("app.create_menu (failed)");
-    return std::unexpected(*error);
-  }
-  log_->add("app.create_menu");
-  return std::make_shared<FakeMenu>(entries, log_);
-}
-
 Result<std::filesystem::path> FakeApplication::data_dir() {
   if (auto error = faults_.check("data_dir")) return std::unexpected(*error);
   if (!data_dir_) return base::fail("the fake application has no data folder");

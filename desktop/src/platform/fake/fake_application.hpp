@@ -37,7 +37,6 @@ class FakeApplication : public Application, private AssemblySteps {
   Result<WindowPtr> create_window(WindowSpec spec) override;
   WindowPtr window(std::string_view label) override;
   TrayPtr tray(std::string_view id) override;
-  Result<MenuPtr> create_menu(const std::vector<MenuEntry>& entries) override;
   Opener& opener() override { return opener_; }
   Notifications& notifications() override { return notifications_; }
   Result<UpdaterPtr> create_updater(std::stop_token stop) override {
@@ -49,7 +48,7 @@ class FakeApplication : public Application, private AssemblySteps {
   Result<void> exit(int code) override;
   [[noreturn]] void restart() override;
 
-  // Test controls: "create_window", "create_menu", "data_dir", "exit".
+  // Test controls: "create_window", "data_dir", "exit".
   void fail(std::string operation, std::string message = "") {
     faults_.fail(std::move(operation), std::move(message));
   }

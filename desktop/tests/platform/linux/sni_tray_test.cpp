@@ -92,7 +92,6 @@ class SniTrayTest : public ::testing::Test {
   }
   void TearDown() override {
     tray_.reset();
-    menu_.reset();
     g_object_unref(app_);
     g_object_unref(host_);
     g_test_dbus_down(bus_);
@@ -100,19 +99,18 @@ class SniTrayTest : public ::testing::Test {
   }
 
   void make_tray() {
-    const std::vector<MenuEntry> entries = {
-        {MenuEntry::Kind::text, "count", "🟢 Active Sadhaks in Dhyan: connecting…", false},
-        {MenuEntry::Kind::text, "start", "Start_60", true},
-        {MenuEntry::Kind::separator, "", "", true},
-        {MenuEntry::Kind::text, "quit", "Quit Quellora", true},
-    };
-    menu_ = *platform::gtk::make_dbus_menu(entries);
     platform::TrayConfig config{"main", "icons/icon-32.png", "", {}};
     auto made = platform::gtk::make_sni_tray(
         app_, config, tiny_png(), [this](std::string_view id) { clicks_.emplace_back(id); });
     ASSERT_TRUE(made) << made.error().message;
     tray_ = *made;
-    ASSERT_TRUE(tray_->set_menu(menu_));
+    ASSERT_TRUE(tray_->set_menu({
+        MenuEntry::text_item("count", "🟢 Active Sadhaks in Dhyan: connecting…", false),
+        MenuEntry::text_item("start", "Start_60"),
+        MenuEntry::separator_line(),
+        MenuEntry::text_item("quit", "Quit Quellora"),
+        MenuEntry::check_item("drone", "Drone", /*checked=*/true),
+    }));
     ASSERT_TRUE(tray_->set_tooltip("Quellora Vova-Radodev"));
     // The bus name is taken asynchronously; the item answers once it is.
     ASSERT_TRUE(spin_until([&] {
@@ -165,7 +163,6 @@ class SniTrayTest : public ::testing::Test {
   GTestDBus* bus_ = nullptr;
   GDBusConnection* app_ = nullptr;
   GDBusConnection* host_ = nullptr;
-  platform::MenuPtr menu_;
   std::shared_ptr<platform::gtk::SniTray> tray_;
   std::vector<std::string> clicks_;
 };
@@ -209,10 +206,12 @@ TEST_F(SniTrayTest, MenuLayoutClicksAndLabelUpdates) {
             "[<(1, {'label': <'🟢 Active Sadhaks in Dhyan: connecting…'>, 'enabled': <false>}, "
             "@av [])>, <(2, {'label': <'Start__60'>, 'enabled': <true>}, @av [])>, "
             "<(3, {'type': <'separator'>}, @av [])>, "
-            "<(4, {'label': <'Quit Quellora'>, 'enabled': <true>}, @av [])>]))");
+            "<(4, {'label': <'Quit Quellora'>, 'enabled': <true>}, @av [])>, "
+            "<(5, {'label': <'Drone'>, 'enabled': <true>, 'toggle-type': <'checkmark'>, "
+            "'toggle-state': <1>}, @av [])>]))");
 
   // Clicks reach the listener by string id; a disabled item and other events do not.
-  for (int id : {1, 2, 3})
+  for (int id : {1, 2, 3, 5})
     g_variant_unref(call("/MenuBar", "com.canonical.dbusmenu", "Event",
                          g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u)));
   g_variant_unref(call("/MenuBar", "com.canonical.dbusmenu", "Event",
@@ -222,7 +221,7 @@ TEST_F(SniTrayTest, MenuLayoutClicksAndLabelUpdates) {
                  g_variant_new("(isvu)", 99, "clicked", g_variant_new_int32(0), 0u), &error),
             nullptr);
   g_clear_error(&error);
-  EXPECT_EQ(clicks_, std::vector<std::string>{"start"});
+  EXPECT_EQ(clicks_, (std::vector<std::string>{"start", "drone"}));
 
   // A new label is announced and served.
   std::vector<std::string> announced;
@@ -239,13 +238,21 @@ TEST_F(SniTrayTest, MenuLayoutClicksAndLabelUpdates) {
   // A round trip from the same connection: the bus has the subscription once it answers.
   g_variant_unref(
       call("/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0)));
-  ASSERT_TRUE(menu_->item("count")->set_text("🟢 7 Active Sadhaks in Dhyan"));
+  ASSERT_TRUE(tray_->set_label("count", "🟢 7 Active Sadhaks in Dhyan"));
+  EXPECT_FALSE(tray_->set_label("nothing", "text"));
   ASSERT_TRUE(spin_until([&] { return !announced.empty(); }));
   EXPECT_EQ(announced[0], "([(1, {'label': <'🟢 7 Active Sadhaks in Dhyan'>})], [])");
   g_dbus_connection_signal_unsubscribe(host_, subscription);
   EXPECT_EQ(printed(call("/MenuBar", "com.canonical.dbusmenu", "GetProperty",
                          g_variant_new("(is)", 1, "label"))),
             "(<'🟢 7 Active Sadhaks in Dhyan'>,)");
+
+  // Another menu takes the place of the first under a new revision.
+  ASSERT_TRUE(tray_->set_menu({MenuEntry::text_item("quit", "Quit")}));
+  EXPECT_EQ(printed(call("/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                         g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)))),
+            "(2, (0, {'children-display': <'submenu'>}, "
+            "[<(1, {'label': <'Quit'>, 'enabled': <true>}, @av [])>]))");
 }
 
 TEST_F(SniTrayTest, GroupMethodsAnswerForKnownItemsAndNameTheUnknownOnes) {
@@ -262,7 +269,7 @@ TEST_F(SniTrayTest, GroupMethodsAnswerForKnownItemsAndNameTheUnknownOnes) {
   // No ids asked for: every item, the root included.
   EXPECT_EQ(printed(call("/MenuBar", "com.canonical.dbusmenu", "GetGroupProperties",
                          g_variant_new("(@ai@as)", ids({}), names("type")))),
-            "([(0, {}), (1, {}), (2, {}), (3, {'type': <'separator'>}), (4, {})],)");
+            "([(0, {}), (1, {}), (2, {}), (3, {'type': <'separator'>}), (4, {}), (5, {})],)");
 
   GVariantBuilder events;
   g_variant_builder_init(&events, G_VARIANT_TYPE("a(isvu)"));

@@ -9,25 +9,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/linux/dbus/interfaces.hpp"
 #include "platform/linux/gtk/guarded_callback.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
 
-constexpr const char* kXml = R"xml(
-<node>
-  <interface name="org.vmrk.quellora.Toggle">
-    <method name="Toggle"><arg name="platform_data" type="a{sv}" direction="in"/></method>
-  </interface>
-</node>)xml";
-
 // A caller that hangs must not hang the keyboard shortcut that started it for long.
 constexpr int kCallTimeoutMs = 5000;
-
-GDBusInterfaceInfo* interface_info() {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kXml, nullptr);
-  return node ? node->interfaces[0] : nullptr;
-}
 
 // The token a launcher or the desktop's shortcut handler gives the process it starts.
 std::optional<std::string> activation_token_from_environment() {
@@ -117,10 +106,11 @@ Result<std::unique_ptr<BusToggle>> BusToggle::serve(GDBusConnection* bus, Toggle
   toggle->bus_ = GRef<GDBusConnection>::retain(bus);
   toggle->on_toggle_ = std::move(on_toggle);
 
+  static GDBusInterfaceInfo* const info = interface_info(toggle_xml());
   static const GDBusInterfaceVTable vtable{&BusToggle::on_method, nullptr, nullptr, {}};
   g_autoptr(GError) error = nullptr;
-  toggle->object_id_ = g_dbus_connection_register_object(
-      bus, address.object_path.c_str(), interface_info(), &vtable, toggle.get(), nullptr, &error);
+  toggle->object_id_ = g_dbus_connection_register_object(bus, address.object_path.c_str(), info,
+                                                         &vtable, toggle.get(), nullptr, &error);
   if (toggle->object_id_ == 0) return fail(error ? error->message : "cannot serve the toggle");
   // Queued, never replacing: the first process answers, the next takes over when it leaves.
   toggle->owner_id_ =

@@ -213,11 +213,6 @@ TrayPtr HostApplication::tray(std::string_view id) {
   return it == trays_.end() ? nullptr : it->second;
 }
 
-Result<MenuPtr> HostApplication::create_menu(const std::vector<MenuEntry>& entries) {
-  if (session_bus_) return make_dbus_menu(entries);
-  return MenuPtr(std::make_shared<MemoryMenu>(entries));
-}
-
 void HostApplication::dispatch_menu_event(std::string_view item_id) {
   guarded([&] {
     if (definition_.on_menu_event) definition_.on_menu_event(*this, item_id);

@@ -40,7 +40,6 @@ class HostApplication final : public Application, private AssemblySteps {
   Result<WindowPtr> create_window(WindowSpec spec) override;
   WindowPtr window(std::string_view label) override;
   TrayPtr tray(std::string_view id) override;
-  Result<MenuPtr> create_menu(const std::vector<MenuEntry>& entries) override;
   Opener& opener() override { return *opener_; }
   Notifications& notifications() override { return *notifications_; }
   Result<UpdaterPtr> create_updater(std::stop_token stop) override;

@@ -126,25 +126,24 @@ int main(int argc, char** argv) {
   definition.config = quellora::app::app_config();
   quellora::platform::fake::FakeApplication app(
       definition, std::make_shared<quellora::platform::fake::CallLog>(), std::nullopt);
-  auto sign_in = std::make_shared<quellora::app::SignIn>();
-  app.state().manage(sign_in);
+  quellora::app::SignIn sign_in;
   const quellora::base::Json args{{"startUrl", std::string(quellora::app::site_origin()) +
                                                    "/api.php?action=google_sign_in_start"}};
   std::vector<double> begin, floor;
   for (int i = 0; i < iterations; ++i) {
     auto t0 = Clock::now();
-    if (!quellora::app::google_sign_in_begin(app, args)) return 1;
+    if (!quellora::app::google_sign_in_begin(app, sign_in, args)) return 1;
     auto t1 = Clock::now();
     bare_listener();
     auto t2 = Clock::now();
     begin.push_back(nanos(t1 - t0) / 1000);
     floor.push_back(nanos(t2 - t1) / 1000);
     if (i % 16 == 15) {
-      sign_in->stop_all();
+      sign_in.stop_all();
       app.clear_calls();
     }
   }
-  sign_in->stop_all();
+  sign_in.stop_all();
   row("google_sign_in_begin p50", median(begin), median(floor), "us");
   row("google_sign_in_begin p99", p99(begin), p99(floor), "us");
   return 0;

@@ -3,28 +3,44 @@
 #include "build_config.hpp"
 #include "lib/command_names.hpp"
 #include "lib/commands.hpp"
+#include "lib/host.hpp"
 #include "lib/sign_in.hpp"
 
 namespace quellora::app {
 
 namespace {
 
+using platform::Application;
+using platform::CommandHandler;
+
 std::vector<HostCommand> build_list() {
   using enum Callers;
   std::vector<HostCommand> list{
-      {command::kSetActiveSadhaks, set_active_sadhaks, builtin_and_site},
-      {command::kFocusShield, focus_shield, builtin_and_site},
-      {command::kTakeOfflineQueue, take_offline_queue, builtin_and_site},
-      {command::kAckOfflineQueue, ack_offline_queue, builtin_and_site},
-      {command::kGoogleSignInBegin, google_sign_in_begin, builtin_and_site},
+      {command::kSetActiveSadhaks, [](Host& h) { return set_active_sadhaks(h.live_count); },
+       builtin_and_site},
+      {command::kFocusShield, [](Host& h) { return focus_shield(h.shield); }, builtin_and_site},
+      {command::kTakeOfflineQueue, [](Host& h) { return take_offline_queue(h.queue); },
+       builtin_and_site},
+      {command::kAckOfflineQueue, [](Host& h) { return ack_offline_queue(h.queue); },
+       builtin_and_site},
+      {command::kGoogleSignInBegin,
+       [](Host& h) -> CommandHandler {
+         return [&sign_in = h.sign_in](Application& app, const base::Json& args) {
+           return google_sign_in_begin(app, sign_in, args);
+         };
+       },
+       builtin_and_site},
       // Only the built-in page stores sittings on this computer.
-      {command::kStashOfflineQueue, stash_offline_queue, builtin_only},
+      {command::kStashOfflineQueue, [](Host& h) { return stash_offline_queue(h.queue); },
+       builtin_only},
   };
 #if QUELLORA_TEST_COMMANDS
   // Test builds only: lets end-to-end tests see what reaches the host, and from where.
   list.push_back({command::kTestEcho,
-                  [](platform::Application&, const base::Json& args) {
-                    return base::Result<base::Json>(args);
+                  [](Host&) -> CommandHandler {
+                    return [](Application&, const base::Json& args) {
+                      return base::Result<base::Json>(args);
+                    };
                   },
                   builtin_only});
 #endif
@@ -53,10 +69,10 @@ std::vector<std::string> site_command_names() {
   return names_where([](Callers callers) { return callers == Callers::builtin_and_site; });
 }
 
-platform::CommandTable host_commands() {
+platform::CommandTable host_commands(Host& host) {
   platform::CommandTable table;
   for (const HostCommand& entry : host_command_list())
-    table.emplace(std::string(entry.name), entry.handler);
+    table.emplace(std::string(entry.name), entry.make_handler(host));
   return table;
 }
 

@@ -10,12 +10,15 @@
 
 namespace quellora::app {
 
+class Host;
+
 // Which pages may call a command. The built-in pages may call every command.
 enum class Callers { builtin_only, builtin_and_site };
 
 struct HostCommand {
   std::string_view name;
-  platform::CommandHandler handler;
+  // Makes the handler, holding the part of the host state the command works on.
+  platform::CommandHandler (*make_handler)(Host& host);
   Callers callers;
 };
 
@@ -27,6 +30,7 @@ const std::vector<HostCommand>& host_command_list();
 std::vector<std::string> site_command_names();
 std::vector<std::string> builtin_command_names();
 
-platform::CommandTable host_commands();
+// Every host command's handler, working on `host`'s state.
+platform::CommandTable host_commands(Host& host);
 
 }  // namespace quellora::app

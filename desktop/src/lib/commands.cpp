@@ -1,46 +1,46 @@
 #include "lib/commands.hpp"
 
-#include <memory>
 #include <string>
 
 #include "lib/command_args.hpp"
 #include "lib/command_names.hpp"
-#include "lib/managed_state.hpp"
-#include "lib/offline_queue.hpp"
-#include "lib/shield.hpp"
-#include "tray/live_count.hpp"
 
 namespace quellora::app {
 
 using base::Json;
 using base::Result;
+using platform::Application;
+using platform::CommandHandler;
 
-Result<Json> set_active_sadhaks(platform::Application& app, const Json& args) {
-  tray::set_live_count(app, TRY(arg_u32(args, "n", command::kSetActiveSadhaks)));
-  return Json(nullptr);
+CommandHandler set_active_sadhaks(tray::LiveCount& live) {
+  return [&live](Application&, const Json& args) -> Result<Json> {
+    tray::set_live_count(live, TRY(arg_u32(args, "n", command::kSetActiveSadhaks)));
+    return Json(nullptr);
+  };
 }
 
-Result<Json> focus_shield(platform::Application& app, const Json& args) {
-  const bool on = TRY(arg_bool(args, "on", command::kFocusShield));
-  const auto shield = TRY(managed_state<Shield>(app, command::kFocusShield));
-  return Json(set_shield(*shield, on));
+CommandHandler focus_shield(Shield& shield) {
+  return [&shield](Application&, const Json& args) -> Result<Json> {
+    return Json(set_shield(shield, TRY(arg_bool(args, "on", command::kFocusShield))));
+  };
 }
 
-Result<Json> stash_offline_queue(platform::Application& app, const Json& args) {
-  const auto* sessions = TRY(arg_array(args, "sessions", command::kStashOfflineQueue));
-  const auto queue = TRY(managed_state<OfflineQueue>(app, command::kStashOfflineQueue));
-  return Json(TRY(stash_records(app, *queue, *sessions)));
+CommandHandler stash_offline_queue(OfflineQueue& queue) {
+  return [&queue](Application& app, const Json& args) -> Result<Json> {
+    const auto* sessions = TRY(arg_array(args, "sessions", command::kStashOfflineQueue));
+    return Json(TRY(stash_records(app, queue, *sessions)));
+  };
 }
 
-Result<Json> take_offline_queue(platform::Application& app, const Json& /*args*/) {
-  const auto queue = TRY(managed_state<OfflineQueue>(app, command::kTakeOfflineQueue));
-  return take_records(app, *queue);
+CommandHandler take_offline_queue(OfflineQueue& queue) {
+  return [&queue](Application& app, const Json& /*args*/) { return take_records(app, queue); };
 }
 
-Result<Json> ack_offline_queue(platform::Application& app, const Json& args) {
-  const auto ids = TRY(arg_strings(args, "ids", command::kAckOfflineQueue));
-  const auto queue = TRY(managed_state<OfflineQueue>(app, command::kAckOfflineQueue));
-  return Json(TRY(ack_records(app, *queue, ids)));
+CommandHandler ack_offline_queue(OfflineQueue& queue) {
+  return [&queue](Application& app, const Json& args) -> Result<Json> {
+    const auto ids = TRY(arg_strings(args, "ids", command::kAckOfflineQueue));
+    return Json(TRY(ack_records(app, queue, ids)));
+  };
 }
 
 }  // namespace quellora::app

@@ -3,6 +3,7 @@
 #include "build_config.hpp"
 #include "lib/command_table.hpp"
 #include "platform/origins.hpp"
+#include "tray/tray_menu.hpp"
 
 namespace quellora::app {
 
@@ -45,7 +46,7 @@ platform::WindowConfig main_window() {
 
 platform::TrayConfig tray() {
   return {
-      .id = std::string(kTrayId),
+      .id = std::string(tray::kTrayId),  // the icon the tray menu goes on
       .icon_path = "icons/icon-32.png",
       .tooltip = "Quellora Vova-Radodev",
       .title = std::nullopt,

@@ -11,7 +11,6 @@
 namespace quellora::app {
 
 inline constexpr std::string_view kMainWindowLabel = "main";
-inline constexpr std::string_view kTrayId = "main";
 inline constexpr std::string_view kHotkeyAccelerator = "CommandOrControl+Shift+S";
 // The built-in page's path on the shell's built-in origin (platform::kBuiltinOrigin).
 inline constexpr std::string_view kBuiltinPagePath = "index.html";

@@ -7,6 +7,7 @@
 #include "lib/navigation.hpp"
 #include "lib/page_crashes.hpp"
 #include "lib/quit.hpp"
+#include "tray/tray_menu.hpp"
 
 namespace quellora::app {
 
@@ -35,7 +36,7 @@ base::Result<platform::WindowPtr> create_main_window(platform::Application& app,
 }
 
 bool tray_is_shown(platform::Application& app) {
-  const platform::TrayPtr tray = app.tray(kTrayId);
+  const platform::TrayPtr tray = app.tray(tray::kTrayId);
   return tray && tray->has_host();
 }
 

@@ -226,8 +226,4 @@ void load_queue(platform::Application& app, OfflineQueue& queue) {
   queue.file_bytes = std::move(content.bytes);
 }
 
-void load_offline_queue(platform::Application& app) {
-  if (auto queue = app.state().get<OfflineQueue>()) load_queue(app, *queue);
-}
-
 }  // namespace quellora::app

@@ -44,8 +44,8 @@ struct PendingChange {
   void fold(PendingChange later);
 };
 
-// Host-managed state: the ordered records, oldest first, under one lock that is also held
-// across every read and write of the queue file. Several copies of the program may share the
+// Part of the host (lib/host.hpp): the ordered records, oldest first, under one lock that is also
+// held across every read and write of the queue file. Several copies of the program may share the
 // file: each change is made to the file's current content under a lock beside the file.
 class OfflineQueue : public base::Guarded<std::vector<QueuedRecord>> {
  public:
@@ -78,8 +78,5 @@ base::Result<std::size_t> ack_records(platform::Application& app, OfflineQueue& 
 // next write reads the file again: an unreadable one then fails that write and stays as it is,
 // an invalid or foreign one is kept aside and replaced.
 void load_queue(platform::Application& app, OfflineQueue& queue);
-
-// The same for the registered OfflineQueue (nothing when none is registered).
-void load_offline_queue(platform::Application& app);
 
 }  // namespace quellora::app

@@ -2,10 +2,8 @@
 // What runs once when the event loop starts: the offline queue is loaded before any page can
 // ask for it, and the main window exists before the tray menu can act on it.
 
-#include <optional>
-#include <string>
-
 #include "base/error.hpp"
+#include "lib/host.hpp"
 #include "platform/application.hpp"
 
 namespace quellora::app {
@@ -13,9 +11,9 @@ namespace quellora::app {
 // The stop text when the configuration has no window entry labelled "main".
 inline constexpr const char* kStopMainWindowConfig = "the main window config";
 
-// Loads the queue, creates the main window with its rules, then sets up the tray.
+// Loads `host`'s queue, creates the main window with its rules, then sets up the tray.
 // Returns the first error. A configuration without the main window entry is not an error but
-// a stop: its text goes to `stop` and the hook fails with it.
-base::Result<void> setup_hook(platform::Application& app, std::optional<std::string>& stop);
+// a stop: its text goes to `host.setup_stop` and the hook fails with it.
+base::Result<void> setup_hook(platform::Application& app, Host& host);
 
 }  // namespace quellora::app

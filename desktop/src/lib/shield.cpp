@@ -7,11 +7,9 @@ bool set_shield(Shield& shield, bool on) {
   return on;
 }
 
-void notify_unless_shielded(platform::Application& app, std::string_view title,
+void notify_unless_shielded(platform::Application& app, Shield& shield, std::string_view title,
                             std::string_view body) {
-  if (auto shield = app.state().get<Shield>()) {
-    if (auto raised = shield->lock(); raised && **raised) return;
-  }
+  if (auto raised = shield.lock(); raised && **raised) return;
   (void)app.notifications().show(title, body);
 }
 

@@ -9,15 +9,15 @@
 
 namespace quellora::app {
 
-// Host-managed state: true while raised.
+// True while raised; part of the host (lib/host.hpp).
 class Shield : public base::Guarded<bool> {};
 
 // Stores `on` (left unchanged when the lock is unusable) and resolves with `on`.
 bool set_shield(Shield& shield, bool on);
 
-// Shows the notification unless the shield is raised. A missing shield or an unusable lock
-// counts as lowered. A failure to show is ignored.
-void notify_unless_shielded(platform::Application& app, std::string_view title,
+// Shows the notification unless `shield` is raised. An unusable lock counts as lowered. A
+// failure to show is ignored.
+void notify_unless_shielded(platform::Application& app, Shield& shield, std::string_view title,
                             std::string_view body);
 
 }  // namespace quellora::app

@@ -9,7 +9,6 @@
 #include "lib/command_args.hpp"
 #include "lib/command_names.hpp"
 #include "lib/main_window.hpp"
-#include "lib/managed_state.hpp"
 #include "lib/random_token.hpp"
 #include "lib/sign_in_address.hpp"
 #include "lib/sign_in_return.hpp"
@@ -225,9 +224,9 @@ std::size_t SignIn::running() {
       std::ranges::count_if(listeners_, [](const Listener& l) { return !l.ended->load(); }));
 }
 
-base::Result<base::Json> google_sign_in_begin(platform::Application& app, const base::Json& args) {
+base::Result<base::Json> google_sign_in_begin(platform::Application& app, SignIn& sign_in,
+                                              const base::Json& args) {
   const std::string start_url = TRY(arg_string(args, "startUrl", command::kGoogleSignInBegin));
-  const auto sign_in = TRY(managed_state<SignIn>(app, command::kGoogleSignInBegin));
 
   auto listener = TRY(platform::os::open_loopback_listener());
   Secret verifier(random_token());
@@ -242,20 +241,16 @@ base::Result<base::Json> google_sign_in_begin(platform::Application& app, const 
   const std::string address =
       browser_address(std::move(*start), attempt.port, challenge, attempt.state.text());
 
-  attempt.generation = sign_in->next_generation();
+  attempt.generation = sign_in.next_generation();
   const std::uint16_t port = attempt.port;
-  sign_in->start([&app, &listeners = *sign_in,
-                  attempt = std::make_shared<Attempt>(std::move(attempt))](std::stop_token stop) {
+  sign_in.start([&app, &listeners = sign_in,
+                 attempt = std::make_shared<Attempt>(std::move(attempt))](std::stop_token stop) {
     listen_for_return(app, listeners, std::move(*attempt), stop);
   });
 
   // The listener keeps waiting when the browser cannot be started; it expires or is retired.
   TRY(app.opener().open_url(address));
   return base::Json(port);
-}
-
-void stop_sign_in_listeners(platform::Application& app) {
-  if (const auto sign_in = app.state().get<SignIn>()) sign_in->stop_all();
 }
 
 }  // namespace quellora::app

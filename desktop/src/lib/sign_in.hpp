@@ -23,8 +23,8 @@ namespace quellora::app {
 
 inline constexpr std::chrono::milliseconds kListenerLifetime = std::chrono::seconds(300);
 
-// Host-managed state: the sign-in generation and the listener threads. A begin takes the next
-// generation; a listener serves only while the generation is still its own, so each begin
+// Part of the host (lib/host.hpp): the sign-in generation and the listener threads. A begin takes
+// the next generation; a listener serves only while the generation is still its own, so each begin
 // retires every older listener.
 class SignIn {
  public:
@@ -61,10 +61,8 @@ class SignIn {
 
 // `startUrl`: the site's sign-in start address. Resolves with the listener's port; rejects with
 // "not the Google sign-in address", or with the system's text when the listener cannot be
-// opened or the browser cannot be started.
-base::Result<base::Json> google_sign_in_begin(platform::Application& app, const base::Json& args);
-
-// Stops the listeners of the application's sign-in, if it has one.
-void stop_sign_in_listeners(platform::Application& app);
+// opened or the browser cannot be started. The listener runs on a thread of `sign_in`.
+base::Result<base::Json> google_sign_in_begin(platform::Application& app, SignIn& sign_in,
+                                              const base::Json& args);
 
 }  // namespace quellora::app

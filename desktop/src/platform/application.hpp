@@ -11,7 +11,6 @@
 #include "base/error.hpp"
 #include "platform/app_config.hpp"
 #include "platform/services.hpp"
-#include "platform/state_registry.hpp"
 #include "platform/tray.hpp"
 #include "platform/updater.hpp"
 #include "platform/window.hpp"
@@ -23,7 +22,6 @@ class Application {
   virtual ~Application() = default;
 
   virtual const AppConfig& config() const = 0;
-  virtual StateRegistry& state() = 0;
 
   // Windows: created by the host (none is created automatically), found by label.
   virtual Result<WindowPtr> create_window(WindowSpec spec) = 0;

@@ -16,8 +16,6 @@ Result<void> assemble(const AppDefinition& definition, Application& app, Assembl
     }
   }
 
-  for (const auto& register_state : definition.states) register_state(app.state());
-
   TRY(steps.prepare());
 
   for (const TrayConfig& tray : definition.config.trays) steps.create_tray(tray);

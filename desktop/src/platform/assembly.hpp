@@ -1,7 +1,7 @@
 #pragma once
 // The one order in which a backend turns an application definition into an application:
 // the platform services in definition order, the hotkeys paired with their handlers, the
-// host-managed state, the backend's own preparation, then the configured tray icons. Both
+// backend's own preparation, then the configured tray icons. Both
 // backends assemble through `assemble`, so the unit tests' fake is built as the program is.
 
 #include "base/error.hpp"
@@ -19,7 +19,8 @@ class AssemblySteps {
   virtual void attach(ServiceKind kind) = 0;
   // The attached hotkey service, or null: without one no hotkey is registered.
   virtual Hotkeys* attached_hotkeys() = 0;
-  // The backend's own set-up that windows and trays rely on; runs once the state is managed.
+  // The backend's own set-up that windows and trays rely on; runs once the hotkeys are
+  // registered.
   virtual Result<void> prepare() = 0;
   virtual void create_tray(const TrayConfig& config) = 0;
 };

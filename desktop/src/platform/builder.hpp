@@ -1,7 +1,8 @@
 #pragma once
-// Assembles an application: services in the order they are attached, host-managed state,
-// host commands, the menu-event listener and the setup hook, then hands the whole definition
-// to a backend (GTK for the program, the fake one for unit tests).
+// What a backend builds an application from: the definition (configuration, services in the
+// order they are attached, hotkeys, host commands, the menu-event listener, the setup hook and
+// the assets). The core writes it (lib/app_definition.cpp) and hands it to a backend: GTK for
+// the program, the fake one for unit tests. The handlers hold the host state they work on.
 
 #include <functional>
 #include <map>
@@ -9,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <vector>
 
 #include "base/error.hpp"
@@ -49,10 +49,8 @@ struct HotkeyBinding {
 
 struct AppDefinition {
   AppConfig config;
-  std::vector<ServiceKind> services;  // in attachment order
-  std::vector<HotkeyBinding> hotkeys;
-  std::vector<std::function<void(StateRegistry&)>> states;  // in registration order
-  std::vector<std::type_index> state_types;                 // the same order, by type
+  std::vector<ServiceKind> services;   // in attachment order
+  std::vector<HotkeyBinding> hotkeys;  // need ServiceKind::hotkeys among the services
   CommandTable commands;
   MenuListener on_menu_event;
   SetupHook setup;
@@ -73,51 +71,6 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual Result<std::unique_ptr<Runtime>> build(AppDefinition definition) = 0;
-};
-
-class Builder {
- public:
-  explicit Builder(Backend& backend) : backend_(backend) {}
-
-  Builder& service(ServiceKind kind) {
-    definition_.services.push_back(kind);
-    return *this;
-  }
-  Builder& hotkey(Accelerator accelerator, std::function<void(Application&, KeyState)> handler) {
-    definition_.services.push_back(ServiceKind::hotkeys);
-    definition_.hotkeys.push_back({std::move(accelerator), std::move(handler)});
-    return *this;
-  }
-  template <class T>
-  Builder& manage(std::shared_ptr<T> value) {
-    definition_.states.push_back([value](StateRegistry& r) { r.manage<T>(value); });
-    definition_.state_types.emplace_back(typeid(T));
-    return *this;
-  }
-  Builder& commands(CommandTable table) {
-    definition_.commands = std::move(table);
-    return *this;
-  }
-  Builder& on_menu_event(MenuListener listener) {
-    definition_.on_menu_event = std::move(listener);
-    return *this;
-  }
-  Builder& setup(SetupHook hook) {
-    definition_.setup = std::move(hook);
-    return *this;
-  }
-  Builder& assets(AssetResolver resolver) {
-    definition_.assets = std::move(resolver);
-    return *this;
-  }
-  Result<std::unique_ptr<Runtime>> build(AppConfig config) {
-    definition_.config = std::move(config);
-    return backend_.build(std::move(definition_));
-  }
-
- private:
-  Backend& backend_;
-  AppDefinition definition_;
 };
 
 }  // namespace quellora::platform

@@ -8,15 +8,16 @@ std::string live_count_text(std::optional<std::uint32_t> count) {
   return "\U0001F7E2 " + std::to_string(*count) + " Active Sadhaks in Dhyan";
 }
 
-void set_live_count(platform::Application& app, std::uint32_t count) {
-  const auto live = app.state().get<TrayLiveCount>();
-  if (!live) return;
-  if (auto last = live->last_shown.lock()) {
+void set_live_count(LiveCount& live, std::uint32_t count) {
+  // Nothing is recorded without a line to show it on, so the first count after the tray setup
+  // is always shown.
+  const auto icon = live.tray.lock();
+  if (!icon) return;
+  if (auto last = live.last_shown.lock()) {
     if (**last == count) return;
     **last = count;
   }  // an unusable lock records nothing, and the line is still set
-  if (const auto icon = live->tray.lock())
-    (void)icon->set_label(kCountLine, live_count_text(count));
+  (void)icon->set_label(kCountLine, live_count_text(count));
 }
 
 }  // namespace quellora::tray

@@ -1,13 +1,8 @@
 #include "tray/tray_menu.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
-#include "lib/config.hpp"
-#include "lib/open_at_path.hpp"
-#include "lib/quit.hpp"
-#include "tray/live_count.hpp"
 #include "tray/reflections.hpp"
 #include "tray/update_flow.hpp"
 #include "url/url.hpp"
@@ -36,18 +31,18 @@ platform::Menu tray_menu() {
   };
 }
 
-void toggle_drone(platform::Application& app) {
-  auto window = app.window(app::kMainWindowLabel);
+void toggle_drone(platform::Application& app, TrayHost& host) {
+  auto window = host.main_window(app);
   if (!window) {
-    app::open_at_path(app, "/sadhna-chamber");
+    host.open_at_path(app, "/sadhna-chamber");
     return;
   }
   auto address = window->url();
   if (!address || !drone_finds_chamber(*address)) {
-    app::open_at_path(app, "/sadhna-chamber");
+    host.open_at_path(app, "/sadhna-chamber");
     return;
   }
-  window = app.window(app::kMainWindowLabel);
+  window = host.main_window(app);
   if (!window) return;
   // Brought to the front but deliberately not unminimised; every failure is ignored.
   (void)window->show();
@@ -64,33 +59,31 @@ bool drone_finds_chamber(std::string_view address) {
   return parsed->query().value_or("").find("chamber") != std::string::npos;
 }
 
-base::Result<void> setup(platform::Application& app) {
+base::Result<void> setup(platform::Application& app, LiveCount& live) {
   const auto& trays = app.config().trays;
-  const auto entry = std::ranges::find(trays, app::kTrayId, &platform::TrayConfig::id);
-  platform::TrayPtr shown;  // the icon that shows the count line, if any
-  if (auto icon = app.tray(app::kTrayId); icon && entry != trays.end()) {
+  const auto entry = std::ranges::find(trays, kTrayId, &platform::TrayConfig::id);
+  if (auto icon = app.tray(kTrayId); icon && entry != trays.end()) {
     TRY(icon->set_menu(tray_menu()));
     TRY(icon->set_tooltip(entry->tooltip));
-    shown = std::move(icon);
+    live.tray = std::move(icon);
   }
-
-  app.state().manage(std::make_shared<TrayLiveCount>(shown));
   return {};
 }
 
-void dispatch(platform::Application& app, std::string_view id) {
+void dispatch(platform::Application& app, TrayHost& host, UpdateChecks& checks,
+              std::string_view id) {
   if (id == "start") {
-    app::open_at_path(app, "/sadhna-chamber?start=60");
+    host.open_at_path(app, "/sadhna-chamber?start=60");
   } else if (id == "open") {
-    app::open_at_path(app, "/portal");
+    host.open_at_path(app, "/portal");
   } else if (id == "drone") {
-    toggle_drone(app);
+    toggle_drone(app, host);
   } else if (id == "bodh") {
     show_todays_reflection(app);
   } else if (id == "updates") {
-    start_update_check(app);
+    start_update_check(app, host, checks);
   } else if (id == "quit") {
-    app::quit(app);
+    host.quit(app);
   }
   // "count" and unknown ids do nothing.
 }

@@ -5,16 +5,24 @@
 
 #include "base/error.hpp"
 #include "platform/application.hpp"
+#include "tray/live_count.hpp"
+#include "tray/tray_host.hpp"
+#include "tray/update_checks.hpp"
 
 namespace quellora::tray {
 
-// Builds the menu, attaches it to the configured tray icon (when there is one) with the
-// configured tooltip, then registers the tray live count. Returns the first error of the menu
-// or tray service.
-base::Result<void> setup(platform::Application& app);
+// The configured tray icon the menu goes on.
+inline constexpr std::string_view kTrayId = "main";
 
-// The application's menu-event listener: runs the action of the clicked item's id.
-void dispatch(platform::Application& app, std::string_view id);
+// Builds the menu, attaches it to the configured tray icon (when there is one) with the
+// configured tooltip, then gives `live` its count line. Returns the first error of the menu or
+// tray service.
+base::Result<void> setup(platform::Application& app, LiveCount& live);
+
+// The application's menu-event listener: runs the action of the clicked item's id. An update
+// check runs on a thread owned by `checks`.
+void dispatch(platform::Application& app, TrayHost& host, UpdateChecks& checks,
+              std::string_view id);
 
 // The drone entry's test of whether a main-window address shows the chamber: its path begins
 // with /sadhna-chamber, or its query mentions "chamber" at all (the built-in page asked to go

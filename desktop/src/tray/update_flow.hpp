@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/application.hpp"
+#include "tray/tray_host.hpp"
 #include "tray/update_checks.hpp"
 
 namespace quellora::tray {
@@ -29,13 +30,11 @@ UpdateNotice cannot_install_notice(std::string_view site_host);
 // The whole flow on the calling thread; ends with a notice, or restarts the application
 // (through its UI thread) after a successful install. Once `stop` is requested the updater
 // gives up and the flow ends without a word; its notices and restart go through `checks`.
-void run_update_check(platform::Application& app, UpdateChecks& checks, std::stop_token stop);
+void run_update_check(platform::Application& app, TrayHost& host, UpdateChecks& checks,
+                      std::stop_token stop);
 
 // Called by the menu dispatch on the UI thread: starts run_update_check on a new thread owned
-// by the application's UpdateChecks and returns at once. Each click is an independent check.
-void start_update_check(platform::Application& app);
-
-// Called once the event loop has ended: stops the checks under way and joins their threads.
-void stop_update_checks(platform::Application& app);
+// by `checks` and returns at once. Each click is an independent check.
+void start_update_check(platform::Application& app, TrayHost& host, UpdateChecks& checks);
 
 }  // namespace quellora::tray

@@ -129,7 +129,7 @@ TEST(HotkeyAction, ReleaseAndMissingWindowDoNothing) {
   app::hotkey_action(with_window.app, KeyState::released);
   EXPECT_TRUE(with_window.calls().empty());
 
-  FakeHost without({.main_window = false});
+  FakeHost without({.setup = false});
   app::hotkey_action(without.app, KeyState::pressed);
   EXPECT_TRUE(without.calls().empty());
 }

@@ -81,7 +81,7 @@ TEST(Listener, RightReturnCompletesOnceAndSendsTheWindowToTheSite) {
 
   // Completed: the listener is gone and the port with it.
   EXPECT_TRUE(closes_within(attempt.port, 1000ms));
-  EXPECT_EQ(host.sign_in->running(), 0u);
+  EXPECT_EQ(host.state.sign_in.running(), 0u);
 }
 
 TEST(Listener, CodeLengthAndAlphabetAreExact) {
@@ -223,7 +223,7 @@ TEST(Listener, ExpiresAfterItsLifetime) {
   EXPECT_EQ(http_exchange(attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
   const auto closed = closes_within(attempt.port, 2000ms);
   ASSERT_TRUE(closed.has_value());
-  EXPECT_EQ(host.sign_in->running(), 0u);
+  EXPECT_EQ(host.state.sign_in.running(), 0u);
   EXPECT_EQ(window_calls(host), std::vector<std::string>{});
 }
 
@@ -276,12 +276,12 @@ TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, std::strerror(EMFILE));
   EXPECT_EQ(host.app.calls(), std::vector<std::string>{});
-  EXPECT_EQ(host.sign_in->running(), 0u);
+  EXPECT_EQ(host.state.sign_in.running(), 0u);
 #endif
 }
 
 TEST(Listener, WithoutAMainWindowTheBrowserIsStillAnswered) {
-  FakeHost host({.main_window = false});
+  FakeHost host({.setup = false});
   const Attempt attempt = begin(host);
   EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
   EXPECT_EQ(window_calls(host), std::vector<std::string>{});
@@ -307,9 +307,9 @@ TEST(Listener, StoppingEndsEveryListenerPromptly) {
   const int silent = waiting_client(attempt.port);
   std::this_thread::sleep_for(300ms);
   const auto start = std::chrono::steady_clock::now();
-  app::stop_sign_in_listeners(host.app);
+  host.state.sign_in.stop_all();
   EXPECT_LE(std::chrono::steady_clock::now() - start, 1500ms);  // not the read's 5 s
-  EXPECT_EQ(host.sign_in->running(), 0u);
+  EXPECT_EQ(host.state.sign_in.running(), 0u);
   EXPECT_FALSE(accepts_connections(attempt.port));
   LoopbackClient::get().close(silent);
 }

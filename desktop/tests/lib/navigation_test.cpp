@@ -214,7 +214,7 @@ TEST(MainWindow, EveryDownloadIsRefused) {
 }
 
 TEST(MainWindow, NotFoundWithoutOne) {
-  FakeHost host_app({.main_window = false});
+  FakeHost host_app({.setup = false});
   EXPECT_EQ(app::find_main_window(host_app.app), nullptr);
 }
 

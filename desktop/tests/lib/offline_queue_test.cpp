@@ -33,12 +33,12 @@ void write(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 base::Result<Json> stash(FakeHost& host, Json sessions) {
-  return app::stash_offline_queue(host.app, {{"sessions", std::move(sessions)}});
+  return host.command("stash_offline_queue", {{"sessions", std::move(sessions)}});
 }
 base::Result<Json> ack(FakeHost& host, std::vector<std::string> ids) {
-  return app::ack_offline_queue(host.app, {{"ids", std::move(ids)}});
+  return host.command("ack_offline_queue", {{"ids", std::move(ids)}});
 }
-Json take(FakeHost& host) { return *app::take_offline_queue(host.app, Json::object()); }
+Json take(FakeHost& host) { return *host.command("take_offline_queue", Json::object()); }
 
 std::vector<std::filesystem::path> damaged_copies(const FakeHost& host) {
   std::vector<std::filesystem::path> copies;
@@ -119,7 +119,7 @@ TEST(OfflineQueue, TakeCopiesWithoutRemoving) {
   const Json first = take(host);
   EXPECT_EQ(first, take(host));
   EXPECT_EQ(first, records_from(0, 3));
-  EXPECT_EQ(app::take_offline_queue(host.app, Json::parse(R"({"sessions":[]})")).value(), first);
+  EXPECT_EQ(host.command("take_offline_queue", Json::parse(R"({"sessions":[]})")).value(), first);
 }
 
 TEST(OfflineQueue, AcknowledgeRemovesNamedAndKeylessRecords) {
@@ -127,7 +127,7 @@ TEST(OfflineQueue, AcknowledgeRemovesNamedAndKeylessRecords) {
   write(host.queue_file(),
         R"([{"client_session_uuid":"keyed-one"},"stray",{"client_session_uuid":"short"},)"
         R"({"client_session_uuid":"keyed-two"},{"client_session_uuid":"keyed-one"}])");
-  app::load_offline_queue(host.app);
+  app::load_queue(host.app, host.state.queue);
   ASSERT_EQ(take(host).size(), 5u);
 
   // An empty acknowledgement still drops every keyless record; duplicates from the file stay.
@@ -146,7 +146,7 @@ TEST(OfflineQueue, LoadTakesAnArrayAsIs) {
   Json many = records_from(0, 600);
   many.push_back(42);
   write(host.queue_file(), " \n" + many.dump() + "\t\r\n");
-  app::load_offline_queue(host.app);
+  app::load_queue(host.app, host.state.queue);
   EXPECT_EQ(take(host), many);
 
   // Over the limit: nothing new until acknowledgements bring the count below it.
@@ -174,7 +174,7 @@ TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
     FakeHost host;
     ASSERT_TRUE(stash(host, records_from(0, 1)));  // something in memory beforehand
     write(host.queue_file(), bytes);
-    app::load_offline_queue(host.app);
+    app::load_queue(host.app, host.state.queue);
     EXPECT_EQ(take(host), Json::array());
     EXPECT_EQ(read(host.queue_file()), bytes);
 
@@ -193,10 +193,10 @@ TEST(OfflineQueue, UnusableFileLoadsEmptyAndIsLeftUntilTheNextWrite) {
 
 TEST(OfflineQueue, MissingFileOrFolderLoadsEmpty) {
   FakeHost host;
-  app::load_offline_queue(host.app);
+  app::load_queue(host.app, host.state.queue);
   EXPECT_EQ(take(host), Json::array());
   host.app.fail("data_dir");
-  app::load_offline_queue(host.app);
+  app::load_queue(host.app, host.state.queue);
   EXPECT_EQ(take(host), Json::array());
 }
 
@@ -229,7 +229,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
     platform::fake::FakeApplication app(platform::AppDefinition{},
                                         std::make_shared<platform::fake::CallLog>(),
                                         host.root / "blocker" / "data");
-    const auto held = app::stash_records(app, *host.queue, records_from(0, 1));
+    const auto held = app::stash_records(app, host.state.queue, records_from(0, 1));
     ASSERT_FALSE(held);
     EXPECT_EQ(held.error().message, "Not a directory (os error 20)");
     EXPECT_EQ(take(host), records_from(0, 1));
@@ -256,13 +256,13 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
 TEST(OfflineQueue, PoisonedLockRejectsEveryCommandAndLoadsNothing) {
   FakeHost host;
   write(host.queue_file(), records_from(0, 2).dump());
-  poison(*host.queue);
+  poison(host.state.queue);
   for (const auto& result : {stash(host, records_from(5, 1)), ack(host, {}),
-                             app::take_offline_queue(host.app, Json::object())}) {
+                             host.command("take_offline_queue", Json::object())}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "poisoned lock: another task failed inside");
   }
-  app::load_offline_queue(host.app);  // must not throw, must not touch the file
+  app::load_queue(host.app, host.state.queue);  // must not throw, must not touch the file
   EXPECT_EQ(read(host.queue_file()), records_from(0, 2).dump());
 }
 
@@ -295,7 +295,7 @@ TEST(OfflineQueue, TwoCopiesOfTheProgramShareOneFile) {
   platform::fake::FakeApplication second_app(
       platform::AppDefinition{}, std::make_shared<platform::fake::CallLog>(), first.data);
   app::OfflineQueue second;
-  app::load_queue(first.app, *first.queue);
+  app::load_queue(first.app, first.state.queue);
   app::load_queue(second_app, second);
 
   ASSERT_TRUE(stash(first, records_from(0, 1)));
@@ -374,19 +374,10 @@ TEST(OfflineQueue, UnsavedChangesFoldIntoOneBoundedChange) {
     EXPECT_FALSE(stash(host, records_from(i, 1)));
     EXPECT_FALSE(ack(host, {uuid(10000 + i)}));
   }
-  auto queue = host.queue->lock();
-  EXPECT_EQ(host.queue->unsaved.stashed.size(), app::kQueueLimit);
-  EXPECT_EQ(host.queue->unsaved.acknowledged.size(), app::kQueueLimit);
-  EXPECT_EQ(host.queue->unsaved.acknowledged.back(), uuid(10699));
-}
-
-TEST(OfflineQueue, MissingStateIsReported) {
-  platform::fake::FakeApplication app(platform::AppDefinition{},
-                                      std::make_shared<platform::fake::CallLog>(), std::nullopt);
-  const auto result = app::take_offline_queue(app, Json::object());
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message,
-            "state not managed for field `state` on command `take_offline_queue`");
+  auto queue = host.state.queue.lock();
+  EXPECT_EQ(host.state.queue.unsaved.stashed.size(), app::kQueueLimit);
+  EXPECT_EQ(host.state.queue.unsaved.acknowledged.size(), app::kQueueLimit);
+  EXPECT_EQ(host.state.queue.unsaved.acknowledged.back(), uuid(10699));
 }
 
 }  // namespace

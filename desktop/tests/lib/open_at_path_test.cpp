@@ -92,7 +92,7 @@ TEST(OpenAtPath, EveryFailingStepIsIgnoredAndTheRestStillRuns) {
 }
 
 TEST(OpenAtPath, DoesNothingWithoutAMainWindow) {
-  FakeHost host_app({.main_window = false});
+  FakeHost host_app({.setup = false});
   app::open_at_path(host_app.app, "/portal");
   EXPECT_TRUE(host_app.calls().empty());
 }

@@ -84,7 +84,7 @@ TEST(PageCrashes, TheWindowsCrashRuleIsThePolicy) {
   host.window()->spec().on_page_crashed();
   EXPECT_EQ(navigations(host), std::vector<std::string>{"main.navigate " + kBuiltin});
 
-  FakeHost windowless({.main_window = false});
+  FakeHost windowless({.setup = false});
   app::PageCrashes crashes;
   app::answer_page_crash(windowless.app, crashes, app::PageCrashes::Clock::now());
   EXPECT_EQ(windowless.calls(), std::vector<std::string>{});

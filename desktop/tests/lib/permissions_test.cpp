@@ -42,7 +42,7 @@ struct Gate {
     return ok;
   }
 
-  FakeHost host{{.main_window = false}};
+  FakeHost host{{.setup = false}};
   platform::CommandTable table;
   std::vector<std::string> reached;
 };
@@ -101,8 +101,8 @@ TEST(Permissions, UnknownNamesAndBadBodiesAreRejectedBeforeAnyCommand) {
 }
 
 TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
-  FakeHost host_app({.main_window = false});
-  const platform::CommandTable table = app::host_commands();
+  FakeHost host_app({.setup = false});
+  const platform::CommandTable& table = host_app.app.definition().commands;
   const auto call = [&](std::string body) {
     return platform::invoke(host_app.app, table,
                             {"POST", "quellora://localhost", "main", "stash_offline_queue", body});
@@ -122,8 +122,8 @@ TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
 }
 
 TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
-  const platform::CommandTable table = app::host_commands();
-  FakeHost host_app({.main_window = false});
+  FakeHost host_app({.setup = false});
+  const platform::CommandTable& table = host_app.app.definition().commands;
   const auto call = [&](const std::string& origin) {
     return platform::invoke(host_app.app, table,
                             {"POST", origin, "main", "test_echo", R"({"b":[1],"a":"x"})"});
@@ -140,7 +140,8 @@ TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
 }
 
 TEST(Permissions, TheHostTableServesEveryGrantedCommand) {
-  const platform::CommandTable table = app::host_commands();
+  FakeHost host;
+  const platform::CommandTable& table = host.app.definition().commands;
   for (const platform::Grant& grant : app::app_config().grants)
     for (const std::string& name : grant.commands)
       EXPECT_TRUE(table.contains(name)) << grant.name << ": " << name;

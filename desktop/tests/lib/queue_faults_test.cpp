@@ -83,12 +83,12 @@ std::vector<std::filesystem::path> damaged_copies(const FakeHost& host) {
 }
 
 base::Result<Json> stash(FakeHost& host, Json sessions) {
-  return app::stash_offline_queue(host.app, {{"sessions", std::move(sessions)}});
+  return host.command("stash_offline_queue", {{"sessions", std::move(sessions)}});
 }
 base::Result<Json> ack(FakeHost& host, std::vector<std::string> ids) {
-  return app::ack_offline_queue(host.app, {{"ids", std::move(ids)}});
+  return host.command("ack_offline_queue", {{"ids", std::move(ids)}});
 }
-Json take(FakeHost& host) { return *app::take_offline_queue(host.app, Json::object()); }
+Json take(FakeHost& host) { return *host.command("take_offline_queue", Json::object()); }
 
 // A read error is no damage: the command fails, the file stays where it is with its records,
 // and the change reaches the file once the disk reads again.
@@ -116,7 +116,7 @@ TEST(QueueFaults, ReadErrorFailsTheCommandAndMovesNothing) {
     {
       std::optional<Fault> failing;
       if (c.at_load) failing.emplace(read_error, EIO);
-      app::load_offline_queue(host.app);
+      app::load_queue(host.app, host.state.queue);
     }
     {
       Fault failing(read_error, EIO);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/commands.hpp"
 #include "support/fake_host.hpp"
 
 namespace quellora::testing {
@@ -10,7 +9,7 @@ namespace {
 
 using base::Json;
 
-Json shield_to(FakeHost& host, bool on) { return *app::focus_shield(host.app, {{"on", on}}); }
+Json shield_to(FakeHost& host, bool on) { return *host.command("focus_shield", {{"on", on}}); }
 
 std::size_t notifications(const FakeHost& host) {
   std::size_t count = 0;
@@ -20,38 +19,33 @@ std::size_t notifications(const FakeHost& host) {
 
 TEST(FocusShield, LastValueWinsAndGatesNotifications) {
   FakeHost host;
-  app::notify_unless_shielded(host.app, "Up to date", "no sitting running");
+  app::notify_unless_shielded(host.app, host.state.shield, "Up to date", "no sitting running");
   EXPECT_EQ(notifications(host), 1u);
 
   EXPECT_EQ(shield_to(host, true), true);
   EXPECT_EQ(shield_to(host, true), true);
-  app::notify_unless_shielded(host.app, "Up to date", "dropped while raised");
+  app::notify_unless_shielded(host.app, host.state.shield, "Up to date", "dropped while raised");
   EXPECT_EQ(notifications(host), 1u);
 
   EXPECT_EQ(shield_to(host, false), false);  // raising is not counted
-  app::notify_unless_shielded(host.app, "Installing", "shown again");
+  app::notify_unless_shielded(host.app, host.state.shield, "Installing", "shown again");
   EXPECT_EQ(notifications(host), 2u);
   EXPECT_EQ(host.app.calls().back(), "notify Installing | shown again");
 }
 
-TEST(FocusShield, UnusableOrMissingShieldCountsAsLowered) {
+TEST(FocusShield, UnusableShieldCountsAsLowered) {
   FakeHost host;
   ASSERT_EQ(shield_to(host, true), true);
-  poison(*host.shield);
+  poison(host.state.shield);
   EXPECT_EQ(shield_to(host, false), false);  // still resolves with the value asked for
-  app::notify_unless_shielded(host.app, "t", "b");
+  app::notify_unless_shielded(host.app, host.state.shield, "t", "b");
   EXPECT_EQ(notifications(host), 1u);
-
-  platform::fake::FakeApplication bare(platform::AppDefinition{},
-                                       std::make_shared<platform::fake::CallLog>(), std::nullopt);
-  app::notify_unless_shielded(bare, "t", "b");
-  EXPECT_EQ(bare.calls(), std::vector<std::string>{"notify t | b"});
 }
 
 TEST(FocusShield, FailingNotificationServiceIsIgnored) {
   FakeHost host;
   host.app.fake_notifications().fail("show");
-  app::notify_unless_shielded(host.app, "t", "b");  // returns normally
+  app::notify_unless_shielded(host.app, host.state.shield, "t", "b");  // returns normally
   EXPECT_EQ(host.app.calls().back(), "notify t | b (failed)");
 }
 

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 inline const std::string kStart = site("/api.php?action=google_sign_in_start");
 
 inline base::Result<base::Json> sign_in_begin(FakeHost& host, const std::string& start_url) {
-  return app::google_sign_in_begin(host.app, {{"startUrl", start_url}});
+  return app::google_sign_in_begin(host.app, host.state.sign_in, {{"startUrl", start_url}});
 }
 
 // The last address the host handed to the system opener, and the pairs of its query.

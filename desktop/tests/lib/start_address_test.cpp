@@ -73,12 +73,12 @@ TEST(StartAddress, OnlyTheSitesSignInStartIsAccepted) {
     if (accepted) {
       ASSERT_TRUE(result.has_value()) << result.error().message;
       EXPECT_TRUE(result->is_number_unsigned());
-      EXPECT_EQ(host_app.sign_in->running(), 1u);
+      EXPECT_EQ(host_app.state.sign_in.running(), 1u);
     } else {
       ASSERT_FALSE(result.has_value());
       EXPECT_EQ(result.error().message, "not the Google sign-in address");
       EXPECT_EQ(host_app.app.calls(), std::vector<std::string>{});  // no browser
-      EXPECT_EQ(host_app.sign_in->running(), 0u);                   // no thread
+      EXPECT_EQ(host_app.state.sign_in.running(), 0u);              // no thread
       EXPECT_EQ(open_sockets(), sockets_before);                    // no port left open
     }
   }
@@ -103,11 +103,11 @@ TEST(StartAddress, ArgumentMustBeAString) {
   FakeHost host_app;
   for (const base::Json& args :
        {base::Json::object(), base::Json{{"startUrl", 1}}, base::Json{{"starturl", kStart}}}) {
-    const auto result = app::google_sign_in_begin(host_app.app, args);
+    const auto result = app::google_sign_in_begin(host_app.app, host_app.state.sign_in, args);
     ASSERT_FALSE(result.has_value()) << args.dump();
     EXPECT_NE(result.error().message.find("startUrl"), std::string::npos);
   }
-  EXPECT_EQ(host_app.sign_in->running(), 0u);
+  EXPECT_EQ(host_app.state.sign_in.running(), 0u);
 }
 
 TEST(StartAddress, CompletionAddressCarriesCodeThenVerifier) {

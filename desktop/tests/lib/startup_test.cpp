@@ -2,12 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
-#include <typeindex>
 
-#include "lib/offline_queue.hpp"
-#include "lib/shield.hpp"
-#include "lib/sign_in.hpp"
+#include "lib/host.hpp"
 #include "lib/startup.hpp"
 #include "platform/fake/fake_backend.hpp"
 #include "support/temporary_folder.hpp"
@@ -22,16 +20,17 @@ class Startup : public ::testing::Test {
  protected:
   void SetUp() override { backend_.data_dir = folder_.data; }
 
-  int start(app::StartupParts parts = {}) {
-    return app::run(backend_, nullptr, std::move(parts), errors_);
+  // Each start runs on a fresh host, kept for the test to read afterwards.
+  int start(app::DefinitionParts parts = {}) {
+    host_ = std::make_unique<app::Host>();
+    return app::run(backend_, *host_, std::move(parts), errors_);
   }
   void write_queue_file(std::string_view text) {
     std::filesystem::create_directories(*backend_.data_dir);
     std::ofstream(*backend_.data_dir / "offline_sadhna_queue.json") << text;
   }
   std::size_t queued() {
-    auto queue = backend_.app()->state().get<app::OfflineQueue>();
-    auto access = queue->lock();
+    auto access = host_->queue.lock();
     return access ? (*access)->size() : 0;
   }
   static std::ptrdiff_t position(const std::vector<std::string>& calls, std::string_view call) {
@@ -41,10 +40,11 @@ class Startup : public ::testing::Test {
 
   TemporaryFolder folder_;
   FakeBackend backend_;
+  std::unique_ptr<app::Host> host_;
   std::ostringstream errors_;
 };
 
-TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
+TEST_F(Startup, AttachesServicesInOrderThenSetsUpWindowBeforeTray) {
   EXPECT_EQ(start(), 0);
   EXPECT_EQ(errors_.str(), "");
   const auto app = backend_.app();
@@ -55,14 +55,11 @@ TEST_F(Startup, AttachesServicesAndStateInOrderThenSetsUpWindowBeforeTray) {
             (std::vector<ServiceKind>{ServiceKind::opener, ServiceKind::notifications,
                                       ServiceKind::updater, ServiceKind::launch_at_login,
                                       ServiceKind::hotkeys}));
-  EXPECT_EQ(app->definition().state_types,
-            (std::vector<std::type_index>{typeid(app::OfflineQueue), typeid(app::Shield),
-                                          typeid(app::SignIn)}));
   ASSERT_EQ(app->fake_hotkeys().registered().size(), 1u);
   EXPECT_EQ(platform::fake::describe(app->fake_hotkeys().registered()[0]), "Control+Shift+s");
 
   // The shield starts lowered, the queue empty.
-  auto shield = app->state().get<app::Shield>()->lock();
+  auto shield = host_->shield.lock();
   ASSERT_TRUE(shield.has_value());
   EXPECT_FALSE(**shield);
   EXPECT_EQ(queued(), 0u);
@@ -116,21 +113,22 @@ TEST_F(Startup, LoadsTheQueueFileBeforeTheWindowAndIgnoresAForeignOne) {
 
 struct Stop {
   const char* name;
-  std::function<void(app::StartupParts&, FakeBackend&)> arrange;
+  std::function<void(app::DefinitionParts&, FakeBackend&)> arrange;
   std::string text;
   bool built;
 };
 
 TEST_F(Startup, StopsWithItsFixedTexts) {
   const auto on_app = [](std::function<void(FakeApplication&)> inject) {
-    return [inject](app::StartupParts&, FakeBackend& backend) { backend.after_build = inject; };
+    return [inject](app::DefinitionParts&, FakeBackend& backend) { backend.after_build = inject; };
   };
   const Stop stops[] = {
-      {"unparsable hotkey", [](app::StartupParts& p, FakeBackend&) { p.hotkey = "Ctrl+Shift+"; },
+      {"unparsable hotkey", [](app::DefinitionParts& p, FakeBackend&) { p.hotkey = "Ctrl+Shift+"; },
        "the sadhna hotkey\n", false},
-      {"build fails", [](app::StartupParts&, FakeBackend& b) { b.fail("build", "no display"); },
+      {"build fails", [](app::DefinitionParts&, FakeBackend& b) { b.fail("build", "no display"); },
        "error while building Quellora\n", false},
-      {"no main window entry", [](app::StartupParts& p, FakeBackend&) { p.config.windows.clear(); },
+      {"no main window entry",
+       [](app::DefinitionParts& p, FakeBackend&) { p.config.windows.clear(); },
        "the main window config\n", true},
       {"window creation fails",
        on_app([](FakeApplication& a) { a.fail("create_window", "no display"); }),
@@ -143,10 +141,11 @@ TEST_F(Startup, StopsWithItsFixedTexts) {
     SCOPED_TRACE(stop.name);
     FakeBackend backend;
     backend.data_dir = backend_.data_dir;
-    app::StartupParts parts;
+    app::DefinitionParts parts;
     stop.arrange(parts, backend);
     std::ostringstream errors;
-    EXPECT_EQ(app::run(backend, nullptr, std::move(parts), errors), 1);
+    app::Host host;
+    EXPECT_EQ(app::run(backend, host, std::move(parts), errors), 1);
     EXPECT_EQ(errors.str(), stop.text);
     EXPECT_EQ(backend.app() != nullptr, stop.built);
     if (backend.app()) {

@@ -41,8 +41,6 @@ class RecordingSteps : public platform::AssemblySteps {
   bool hotkeys_attached_ = false;
 };
 
-struct Marker {};
-
 platform::AppDefinition definition(std::shared_ptr<CallLog> log, bool with_hotkey) {
   platform::AppDefinition d;
   d.services = {platform::ServiceKind::opener, platform::ServiceKind::notifications};
@@ -53,10 +51,6 @@ platform::AppDefinition definition(std::shared_ptr<CallLog> log, bool with_hotke
                            log->add(state == platform::KeyState::pressed ? "pressed" : "released");
                          }});
   }
-  d.states.push_back([log](platform::StateRegistry& registry) {
-    registry.manage(std::make_shared<Marker>());
-    log->add("state");
-  });
   for (const char* id : {"main", "second"}) {
     platform::TrayConfig tray;
     tray.id = id;
@@ -73,13 +67,12 @@ class Assembly : public ::testing::Test {
   RecordingSteps steps_{log_};
 };
 
-TEST_F(Assembly, ServicesThenHotkeysThenStateThenPreparationThenTrays) {
+TEST_F(Assembly, ServicesThenHotkeysThenPreparationThenTrays) {
   ASSERT_TRUE(platform::assemble(definition(log_, true), app_, steps_));
   EXPECT_EQ(log_->calls(),
             (std::vector<std::string>{"attach opener", "attach notifications", "attach hotkeys",
-                                      "hotkeys.register Control+Shift+s", "state", "prepare",
-                                      "tray main", "tray second"}));
-  EXPECT_NE(app_.state().get<Marker>(), nullptr);
+                                      "hotkeys.register Control+Shift+s", "prepare", "tray main",
+                                      "tray second"}));
 
   // The registered hotkey reaches its handler.
   log_->clear();
@@ -99,9 +92,8 @@ TEST_F(Assembly, ARefusedHotkeyOrNoHotkeyServiceStillAssembles) {
   auto d = definition(log_, true);
   d.services.pop_back();
   ASSERT_TRUE(platform::assemble(d, app_, without));
-  EXPECT_EQ(log_->calls(),
-            (std::vector<std::string>{"attach opener", "attach notifications", "state", "prepare",
-                                      "tray main", "tray second"}));
+  EXPECT_EQ(log_->calls(), (std::vector<std::string>{"attach opener", "attach notifications",
+                                                     "prepare", "tray main", "tray second"}));
 }
 
 TEST_F(Assembly, AFailedPreparationCreatesNoTray) {
@@ -109,8 +101,8 @@ TEST_F(Assembly, AFailedPreparationCreatesNoTray) {
   const auto built = platform::assemble(definition(log_, false), app_, steps_);
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().message, "no engine");
-  EXPECT_EQ(log_->calls(), (std::vector<std::string>{"attach opener", "attach notifications",
-                                                     "state", "prepare"}));
+  EXPECT_EQ(log_->calls(),
+            (std::vector<std::string>{"attach opener", "attach notifications", "prepare"}));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #pragma once
-// The host every unit test over the fake backend starts from: a fake application with the
-// built-in configuration, its services and state attached and the program's host state
-// managed, as the startup does; then, as the test asks, the main window created the way the
-// setup hook creates it (bridge script, navigation and new-window rules, window rules) and a
-// fresh data folder. The call log starts empty.
+// The host every unit test over the fake backend starts from: a fake application built from
+// the program's own definition (app::app_definition) over a fresh host state, with its
+// services, hotkey and trays attached; then, as the test asks, the definition's setup hook run
+// as the event loop runs it (queue loaded, main window with its rules, tray menu), over a fresh
+// data folder. The call log starts empty.
 
 #include <chrono>
 #include <filesystem>
@@ -13,12 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/app_definition.hpp"
 #include "lib/config.hpp"
+#include "lib/host.hpp"
 #include "lib/main_window.hpp"
-#include "lib/offline_queue.hpp"
 #include "lib/queue_file.hpp"
-#include "lib/shield.hpp"
-#include "lib/sign_in.hpp"
 #include "platform/fake/fake_application.hpp"
 #include "support/temporary_folder.hpp"
 #include "tray/tray_menu.hpp"
@@ -28,7 +27,7 @@ namespace quellora::testing {
 struct FakeHost {
   struct Options {
     bool tray = true;         // the configured tray icon
-    bool main_window = true;  // the main window on the built-in page, with its rules
+    bool setup = true;        // the setup hook has run: main window, tray menu, queue loaded
     bool data_folder = true;  // without one, asking for the data folder fails
     std::chrono::milliseconds sign_in_lifetime = app::kListenerLifetime;
   };
@@ -38,30 +37,28 @@ struct FakeHost {
       : folder(options.data_folder ? std::make_unique<TemporaryFolder>() : nullptr),
         root(folder ? folder->root : std::filesystem::path()),
         data(folder ? folder->data : std::filesystem::path()),
-        app(definition(options.tray), std::make_shared<platform::fake::CallLog>(),
-            folder ? std::optional(data) : std::nullopt),
-        sign_in(std::make_shared<app::SignIn>(options.sign_in_lifetime)) {
+        state(options.sign_in_lifetime),
+        app(definition(state, options.tray), std::make_shared<platform::fake::CallLog>(),
+            folder ? std::optional(data) : std::nullopt) {
     app.assemble();
-    app.state().manage(queue);
-    app.state().manage(shield);
-    app.state().manage(sign_in);
-    if (options.main_window) {
-      auto created = app::create_main_window(app, *app.config().window(app::kMainWindowLabel));
-      if (created) app::install_window_rules(app, *created);
-    }
+    if (options.setup) (void)app.definition().setup(app);
     app.clear_calls();
   }
-  // The listener threads hold the application; they end before it does.
-  ~FakeHost() { sign_in->stop_all(); }
+  // The host's threads hold the application; they end before it does.
+  ~FakeHost() { state.stop_threads(); }
 
-  static platform::AppDefinition definition(bool with_tray) {
-    platform::AppDefinition definition;
-    definition.config = app::app_config();
-    if (!with_tray) definition.config.trays.clear();
-    definition.on_menu_event = [](platform::Application& app, std::string_view id) {
-      tray::dispatch(app, id);
-    };
-    return definition;
+  static platform::AppDefinition definition(app::Host& state, bool with_tray) {
+    app::DefinitionParts parts;
+    if (!with_tray) parts.config.trays.clear();
+    return *app::app_definition(state, std::move(parts));
+  }
+
+  // Calls the host command `name` as the definition holds it, past the permission gate.
+  base::Result<base::Json> command(std::string_view name, const base::Json& args) {
+    const auto& commands = app.definition().commands;
+    const auto found = commands.find(name);
+    if (found == commands.end()) return base::fail("no command " + std::string(name));
+    return found->second(app, args);
   }
 
   std::shared_ptr<platform::fake::FakeWindow> window() {
@@ -74,10 +71,8 @@ struct FakeHost {
   std::unique_ptr<TemporaryFolder> folder;
   std::filesystem::path root;  // empty without a data folder
   std::filesystem::path data;  // not created; empty without a data folder
+  app::Host state;             // outlives the application, whose handlers hold it
   platform::fake::FakeApplication app;
-  std::shared_ptr<app::OfflineQueue> queue = std::make_shared<app::OfflineQueue>();
-  std::shared_ptr<app::Shield> shield = std::make_shared<app::Shield>();
-  std::shared_ptr<app::SignIn> sign_in;
 };
 
 // Addresses on the configured site and on its www host.

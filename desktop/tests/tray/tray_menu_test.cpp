@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/guarded.hpp"
-#include "lib/commands.hpp"
 #include "support/fake_host.hpp"
 #include "tray/live_count.hpp"
+#include "tray/tray_menu.hpp"
 
 namespace quellora::testing {
 namespace {
@@ -25,9 +25,9 @@ TEST(LiveCountText, ThreeForms) {
   EXPECT_EQ(tray::live_count_text(4294967295u), "🟢 4294967295 Active Sadhaks in Dhyan");
 }
 
-TEST(TraySetup, AttachesTheMenuThenRegistersTheCount) {
-  FakeHost host;
-  ASSERT_TRUE(tray::setup(host.app));
+TEST(TraySetup, AttachesTheMenuAndGivesTheCountItsIcon) {
+  FakeHost host({.setup = false});
+  ASSERT_TRUE(tray::setup(host.app, host.state.live_count));
   EXPECT_EQ(host.app.calls(),
             (std::vector<std::string>{"tray.main.set_menu",
                                       "tray.main.set_tooltip Quellora Vova-Radodev"}));
@@ -46,12 +46,10 @@ TEST(TraySetup, AttachesTheMenuThenRegistersTheCount) {
       text("quit", "Quit Quellora"),
   };
   EXPECT_EQ(host.app.fake_tray("main")->menu(), expected);
-  const auto live = host.app.state().get<tray::TrayLiveCount>();
-  ASSERT_TRUE(live);
-  EXPECT_EQ(live->tray.lock(), host.app.tray("main"));
+  EXPECT_EQ(host.state.live_count.tray.lock(), host.app.tray("main"));
 }
 
-TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
+TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountHasItsIcon) {
   const struct {
     const char* failing;
     std::vector<std::string> calls;
@@ -62,25 +60,23 @@ TEST(TraySetup, FirstServiceErrorEndsTheSetupBeforeTheCountIsRegistered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing);
-    FakeHost host;
+    FakeHost host({.setup = false});
     host.app.fake_tray("main")->fail(c.failing, "menu refused");
-    const auto result = tray::setup(host.app);
+    const auto result = tray::setup(host.app, host.state.live_count);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "menu refused");
     EXPECT_EQ(host.app.calls(), c.calls);
-    EXPECT_FALSE(host.app.state().get<tray::TrayLiveCount>());
+    EXPECT_TRUE(host.state.live_count.tray.expired());
   }
 }
 
-TEST(TraySetup, WithoutTheIconTheCountIsStillRegistered) {
-  FakeHost host({.tray = false});
-  ASSERT_TRUE(tray::setup(host.app));
+TEST(TraySetup, WithoutTheIconCountsAreAnsweredAndShownNowhere) {
+  FakeHost host({.tray = false, .setup = false});
+  ASSERT_TRUE(tray::setup(host.app, host.state.live_count));
   EXPECT_TRUE(host.app.calls().empty());
-  const auto live = host.app.state().get<tray::TrayLiveCount>();
-  ASSERT_TRUE(live);
-  ASSERT_TRUE(app::set_active_sadhaks(host.app, {{"n", 3}}));
+  EXPECT_TRUE(host.state.live_count.tray.expired());
+  ASSERT_TRUE(host.command("set_active_sadhaks", {{"n", 3}}));
   EXPECT_TRUE(host.app.calls().empty());
-  EXPECT_EQ(**live->last_shown.lock(), 3u);
 }
 
 std::vector<std::string> count_line_changes(const FakeHost& host) {
@@ -92,15 +88,15 @@ std::vector<std::string> count_line_changes(const FakeHost& host) {
 }
 
 TEST(ActiveSadhaks, CountLineChangesOnlyWithTheCount) {
-  FakeHost host;
-  EXPECT_EQ(*app::set_active_sadhaks(host.app, {{"n", 4}}), Json(nullptr));  // before setup
-  ASSERT_TRUE(tray::setup(host.app));
+  FakeHost host({.setup = false});
+  EXPECT_EQ(*host.command("set_active_sadhaks", {{"n", 4}}), Json(nullptr));  // before setup
+  ASSERT_TRUE(tray::setup(host.app, host.state.live_count));
   host.app.clear_calls();
 
   for (int n : {0, 0, 1, 1, 1, 27, 0})
-    EXPECT_EQ(*app::set_active_sadhaks(host.app, {{"n", n}}), Json(nullptr));
-  EXPECT_FALSE(app::set_active_sadhaks(host.app, Json::parse(R"({"n":12.5})")));
-  EXPECT_FALSE(app::set_active_sadhaks(host.app, Json::parse(R"({"n":-1})")));
+    EXPECT_EQ(*host.command("set_active_sadhaks", {{"n", n}}), Json(nullptr));
+  EXPECT_FALSE(host.command("set_active_sadhaks", Json::parse(R"({"n":12.5})")));
+  EXPECT_FALSE(host.command("set_active_sadhaks", Json::parse(R"({"n":-1})")));
   EXPECT_EQ(count_line_changes(host),
             (std::vector<std::string>{
                 "🟢 0 Active Sadhaks in Dhyan", "🟢 1 Active Sadhak in Dhyan",
@@ -110,27 +106,24 @@ TEST(ActiveSadhaks, CountLineChangesOnlyWithTheCount) {
 
 TEST(ActiveSadhaks, FailedTextChangeIsNotRetriedForTheSameCount) {
   FakeHost host;
-  ASSERT_TRUE(tray::setup(host.app));
   const auto icon = host.app.fake_tray("main");
   icon->fail("set_label");
-  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 9}}));
-  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 9}}));
+  EXPECT_TRUE(host.command("set_active_sadhaks", {{"n", 9}}));
+  EXPECT_TRUE(host.command("set_active_sadhaks", {{"n", 9}}));
   EXPECT_EQ(count_line_changes(host).size(), 1u);
   EXPECT_EQ(icon->menu()[0].label, kConnecting);
 }
 
 TEST(ActiveSadhaks, UnusableLockStillSetsTheLineEveryTime) {
   FakeHost host;
-  ASSERT_TRUE(tray::setup(host.app));
-  auto live = host.app.state().get<tray::TrayLiveCount>();
   try {
-    auto held = live->last_shown.lock();
+    auto held = host.state.live_count.last_shown.lock();
     throw std::runtime_error("failure inside");
   } catch (const std::runtime_error&) {
   }
   host.app.clear_calls();
-  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 5}}));
-  EXPECT_TRUE(app::set_active_sadhaks(host.app, {{"n", 5}}));
+  EXPECT_TRUE(host.command("set_active_sadhaks", {{"n", 5}}));
+  EXPECT_TRUE(host.command("set_active_sadhaks", {{"n", 5}}));
   EXPECT_EQ(count_line_changes(host).size(), 2u);
 }
 
@@ -190,7 +183,7 @@ TEST(TrayDispatch, DroneFailuresAreIgnored) {
   EXPECT_TRUE(unreadable.app.calls().back().ends_with("?go=/sadhna-chamber"))
       << unreadable.app.calls().back();
 
-  FakeHost windowless({.main_window = false});
+  FakeHost windowless({.setup = false});
   windowless.app.click_menu("drone");
   windowless.app.click_menu("start");
   windowless.app.click_menu("open");
@@ -234,7 +227,7 @@ TEST(TrayDispatchDeathTest, QuitLeavesAtOnceWhenTheLoopCannotTakeTheRequest) {
 
 TEST(TrayDispatch, BodhShowsTheReflectionEvenUnderTheShield) {
   FakeHost host;
-  ASSERT_TRUE(app::focus_shield(host.app, {{"on", true}}));
+  ASSERT_TRUE(host.command("focus_shield", {{"on", true}}));
   host.app.clear_calls();
   host.app.click_menu("bodh");
   ASSERT_EQ(host.app.calls().size(), 1u);

@@ -66,7 +66,7 @@ struct UpdateHost : FakeHost {
   // Runs the flow as the worker would, then the UI thread's queue; true if it restarted.
   bool check() {
     tray::UpdateChecks checks;
-    tray::run_update_check(app, checks, {});
+    tray::run_update_check(app, state, checks, {});
     try {
       app.run_posted();
     } catch (const Restarted&) {
@@ -74,7 +74,7 @@ struct UpdateHost : FakeHost {
     }
     return false;
   }
-  void raise_shield(bool on) { app::set_shield(*app.state().get<app::Shield>(), on); }
+  void raise_shield(bool on) { app::set_shield(state.shield, on); }
 };
 
 TEST(UpdateNotices, ExactTexts) {
@@ -186,7 +186,7 @@ TEST(UpdateFlow, TwoQuickClicksAreTwoIndependentChecksOffTheUiThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   EXPECT_EQ(notices(), 2);
-  tray::stop_update_checks(host.app);
+  host.state.update_checks.stop_all();
   std::lock_guard lock(mutex);
   EXPECT_TRUE(both_inside);
   ASSERT_EQ(threads.size(), 2u);
@@ -214,7 +214,7 @@ TEST(UpdateFlow, QuitDuringAStalledCheckStopsItAndNothingFollows) {
   host->app.click_menu("updates");
   ASSERT_TRUE(wait_for_call(host->app, "updater.check"));
 
-  tray::stop_update_checks(host->app);  // returns once both checks have ended
+  host->state.update_checks.stop_all();  // returns once both checks have ended
   host->app.run_posted();
   const auto calls = host->app.calls();
   EXPECT_EQ(std::ranges::count(calls, "updater.check stopped"), 2);
@@ -242,7 +242,7 @@ TEST(UpdateFlow, AnInstallFinishingAfterQuitRestartsNothing) {
   UpdateHost host;
   ASSERT_TRUE(start_outlasting_install(host));
 
-  tray::stop_update_checks(host.app);
+  host.state.update_checks.stop_all();
   host.app.run_posted();
   EXPECT_EQ(host.app.calls(),
             (std::vector<std::string>{"updater.setup", "updater.check", kC, "updater.install 1.2.0",

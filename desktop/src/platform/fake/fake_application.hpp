@@ -33,7 +33,6 @@ class FakeApplication : public Application, private AssemblySteps {
                   std::optional<std::filesystem::path> data_dir);
 
   const AppConfig& config() const override { return definition_.config; }
-  StateRegistry& state() override { return state_; }
   Result<WindowPtr> create_window(WindowSpec spec) override;
   WindowPtr window(std::string_view label) override;
   TrayPtr tray(std::string_view id) override;
@@ -75,7 +74,7 @@ class FakeApplication : public Application, private AssemblySteps {
   // Runs the posted tasks (including those they post) until none is left or exit is requested.
   void run_posted();
 
-  // Attaches the services, registers the state and creates the trays, the way every backend
+  // Attaches the services, registers the hotkeys and creates the trays, the way every backend
   // does (`platform::assemble`); the fake runtime calls it, and fixtures that skip the runtime.
   void assemble();
   void become_ui_thread() { ui_thread_ = std::this_thread::get_id(); }
@@ -90,7 +89,6 @@ class FakeApplication : public Application, private AssemblySteps {
   std::shared_ptr<CallLog> log_;
   std::optional<std::filesystem::path> data_dir_;
   Faults faults_;
-  StateRegistry state_;
   FakeOpener opener_;
   FakeNotifications notifications_;
   FakeHotkeys hotkeys_;

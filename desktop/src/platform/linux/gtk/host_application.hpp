@@ -1,5 +1,5 @@
 #pragma once
-// The application handle of the GTK backend: services, state, windows, trays, the web
+// The application handle of the GTK backend: services, windows, trays, the web
 // context, and the GLib main loop the UI thread runs.
 
 #include <webkit2/webkit2.h>
@@ -30,13 +30,12 @@ class HostApplication final : public Application, private AssemblySteps {
   ~HostApplication() override;
 
   // Assembles the application the way every backend does (`platform::assemble`): services,
-  // hotkeys, state, then the web context and the toggle command, then the configured trays.
+  // hotkeys, then the web context and the toggle command, then the configured trays.
   Result<void> build();
   // Runs the setup hook once the loop is running, then the loop until exit().
   Result<int> run();
 
   const AppConfig& config() const override { return definition_.config; }
-  StateRegistry& state() override { return state_; }
   Result<WindowPtr> create_window(WindowSpec spec) override;
   WindowPtr window(std::string_view label) override;
   TrayPtr tray(std::string_view id) override;
@@ -85,7 +84,6 @@ class HostApplication final : public Application, private AssemblySteps {
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer);
 
   AppDefinition definition_;
-  StateRegistry state_;
   std::thread::id ui_thread_ = std::this_thread::get_id();
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<Notifications> notifications_;

@@ -111,18 +111,22 @@ NS_PER_TICK = 1e9 / os.sysconf("SC_CLK_TCK")
 CPU_UNIT = "ms" if SCHEDSTAT else "ms, ticks"
 
 
-def thread_counters(pids):
+def thread_counters(pids, names=None):
     """CPU time (ns), context switches and wake-ups (the voluntary switches: the thread slept
     and was woken; the others are preemptions, which follow the machine's load) of every
-    thread of the processes, by thread id."""
+    thread of the processes, by thread id. Given names (a dict), it also records each thread's
+    process and thread name there, by thread id."""
     counters = {}
     for pid in pids:
         try:
             tasks = list(pathlib.Path(f"/proc/{pid}/task").iterdir())
+            process = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
         except OSError:
             continue  # the process ended
         for task in tasks:
             try:
+                if names is not None and task.name not in names:
+                    names[task.name] = (process, (task / "comm").read_text().strip())
                 if SCHEDSTAT:
                     cpu = int((task / "schedstat").read_text().split()[0])
                 else:
@@ -175,19 +179,26 @@ class Desktop:
         os.close(self.display_pipe)
 
 
-def idle_cost(pid, seconds):
+def idle_cost(pid, seconds, by_thread=None):
     """CPU milliseconds, context switches and wake-ups of the process tree of pid over the
     next seconds, per 10 s. The threads are sampled often: a thread that ends takes its counts
-    with it, so a short-lived one is counted as far as the last sample saw it."""
-    first = thread_counters(tree(pid))
+    with it, so a short-lived one is counted as far as the last sample saw it. Given by_thread
+    (a dict), it also adds there the CPU milliseconds per 10 s of each (process, thread) name."""
+    names = {} if by_thread is not None else None
+    first = thread_counters(tree(pid), names)
     last = dict(first)
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         time.sleep(min(IDLE_SAMPLE, max(0.0, end - time.monotonic())))
-        last.update(thread_counters(tree(pid)))
+        last.update(thread_counters(tree(pid), names))
     per = 10.0 / seconds
-    totals = [sum(now[i] - first.get(tid, (0, 0, 0))[i] for tid, now in last.items())
-              for i in range(3)]
+    spent = {tid: [now[i] - first.get(tid, (0, 0, 0))[i] for i in range(3)]
+             for tid, now in last.items()}
+    if by_thread is not None:
+        for tid, (cpu, _, _) in spent.items():
+            name = names[tid]
+            by_thread[name] = by_thread.get(name, 0.0) + cpu / 1e6 * per
+    totals = [sum(counts[i] for counts in spent.values()) for i in range(3)]
     return totals[0] / 1e6 * per, totals[1] * per, totals[2] * per
 
 

@@ -153,7 +153,7 @@ function setHidden(page, hidden) {
   }, hidden);
 }
 
-test('the ring moves once a second with the time; hidden, the sitting’s timer only waits for the end', async () => {
+test('the ring moves with the time, by visible steps; hidden, the sitting’s timer only waits for the end', async () => {
   const { context, page, host } = await openChamber();
   await page.evaluate(countShortTimeouts);
   await page.click('[data-minutes="15"]');
@@ -166,15 +166,23 @@ test('the ring moves once a second with the time; hidden, the sitting’s timer 
   assert.deepEqual((await breath()).states, [['chamber-breath', 'paused']], 'the engine does not run the breath');
   const wakes = () => page.evaluate(() => window.__shortTimeouts);
   let before = await wakes();
-  await page.clock.runFor(4000);
-  // Half a breath after Begin, the ring is at its widest.
-  assert.equal((await breath()).transform, 'matrix(1.015, 0, 0, 1.015, 0, 0)');
-  await page.clock.runFor(1000);
-  const moved = (await breath()).transform;
-  assert.notEqual(moved, 'matrix(1.015, 0, 0, 1.015, 0, 0)', 'the breath moves on with the time');
-  await page.clock.runFor(500);
-  assert.equal((await breath()).transform, moved, 'and only with it');
-  await page.clock.runFor(4500);
+  // The 320 px ring grows by 2.4 px at its edge over half a breath: it is drawn anew at a tick
+  // of the time once its edge has moved by half a pixel, and never between two ticks.
+  const scale = (transform) => Number(/^matrix\(([^,]+),/.exec(transform)?.[1] ?? 1);
+  const scales = [];
+  for (let second = 0; second < 10; second += 1) {
+    await page.clock.runFor(500);
+    const ticked = (await breath()).transform;
+    await page.clock.runFor(500);
+    if (second > 0) assert.equal(ticked, scales.at(-1).transform, `no move between ticks (${second} s)`);
+    const { transform } = await breath();
+    scales.push({ transform, scale: scale(transform) });
+  }
+  const values = scales.map((s) => s.scale);
+  assert.ok(Math.max(...values) > 1.012 && Math.min(...values.slice(4)) < 1.004, `it breathes: ${values}`);
+  const steps = values.slice(1).map((v, i) => Math.abs(v - values[i]) * 160).filter((px) => px > 0);
+  assert.ok(steps.length >= 4, `it moves on in most seconds: ${values}`);
+  assert.ok(steps.every((px) => px >= 0.5 && px <= 1.5), `by steps of half a pixel to a pixel: ${steps}`);
   const shown = (await wakes()) - before;
   assert.ok(shown >= 10 && shown <= 11, `${shown} wakes in 10 s`);
   assert.equal(await text(page, '[data-chamber-time]'), '14:50');

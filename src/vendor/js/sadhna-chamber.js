@@ -22,6 +22,12 @@
   var FADE_S = 2;
   var BELL_GAIN = 0.9;
   var ARC_LENGTH = 1000;
+  // The arc's least move drawn alone: about a pixel of the full ring.
+  var ARC_STEP = 1;
+  // The breath's keyframes (sadhna-chamber.css): their period, and how much the ring grows.
+  var BREATH_MS = 8000;
+  var BREATH_GROWTH = 0.015;
+  var HALF_PIXEL = 0.5;
   var RUN_KEY = 'vmrk-chamber-run';
   var MEMBER_KEY = 'vmrk-chamber-member';
   var OUTBOX_KEY = 'vmrk-chamber-outbox';
@@ -609,7 +615,7 @@
   var selected = 60;
   var run = null;
   var tickTimer = 0;
-  var drawnOffset = '';
+  var drawnOffset = -1;
 
   function markLengths() {
     els.lengths.forEach(function (button) {
@@ -629,7 +635,9 @@
     return n < 10 ? '0' + n : String(n);
   }
 
-  function drawTime() {
+  // ringMoves: whether this second redraws the ring anyway (the breath moved). Left out, the
+  // arc is drawn wherever it stands.
+  function drawTime(ringMoves) {
     var now = Date.now();
     var total = (run ? run.minutes : selected) * 60;
     var left = run ? (run.endAt - now) / 1000 : selected * 60;
@@ -637,12 +645,19 @@
     var shown = pad(Math.floor(seconds / 60)) + ':' + pad(seconds % 60);
     // Only a new second is drawn: rewriting the same text would repaint the ring beneath it.
     if (els.time && els.time.textContent !== shown) els.time.textContent = shown;
-    // The arc moves by whole seconds, as the time does.
+    // The arc moves with the breath, or on its own once it lags by a step: in a long sitting it
+    // moves a fraction of a pixel a second, and drawing it alone repaints the whole ring. Drawn
+    // without compositing, the engine repaints the ring for a moved arc but not for a moved
+    // phase of the paused breath, so the breath shows when the arc moves with it.
     var fraction = total > 0 ? seconds / total : 0;
     fraction = Math.min(1, Math.max(0, fraction || 0));
-    var offset = String(ARC_LENGTH * (1 - fraction));
-    if (els.arc && offset !== drawnOffset) els.arc.style.strokeDashoffset = offset;
-    drawnOffset = offset;
+    var offset = ARC_LENGTH * (1 - fraction);
+    var lag = Math.abs(offset - drawnOffset);
+    var due = ringMoves === undefined ? lag > 0 : lag >= ARC_STEP || (ringMoves && lag > 0);
+    if (els.arc && due) {
+      els.arc.style.strokeDashoffset = String(offset);
+      drawnOffset = offset;
+    }
     if (run && now >= run.endAt) complete(false);
   }
 
@@ -651,28 +666,66 @@
   // and the time 60 times a second for changes of a fraction of a pixel, and keep its frame
   // clock awake for them. During a sitting the CSS holds the breath paused at the phase that
   // --ch-breath-at gives (a negative delay), and the sitting's one timer moves it on together
-  // with the time and the arc: the ring is drawn once a second, and the breath moves its edge
-  // by a pixel at most. With reduced motion there is no breath and nothing moves but the time.
+  // with the time and the arc. With reduced motion there is no breath and the arc moves alone.
   // The ticks fall on the seconds counted back from the end, so each second is drawn when it
   // begins. While the page is hidden nothing is drawn and the timer only waits for the end.
+  //
+  // Each redraw of the ring costs the engine about the same whether its edge moved by a tenth
+  // of a pixel or by a whole one, while the time alone is a small box. Near the turns of the
+  // breath the edge moves a third of a pixel in a second, so the breath is drawn anew only once
+  // its edge has moved by half a device pixel: about every other second, by steps of a pixel at
+  // most, and the seconds between repaint the time alone.
   var breathSince = 0;
+  var drawnBreath = -1;
 
+  // How far the breath is drawn out at elapsed ms: 0 at rest, 1 at its fullest; the keyframes'
+  // ease-in-out (cubic-bezier(0.42, 0, 0.58, 1)) on each half of the period.
+  function breathAmount(elapsed) {
+    var half = BREATH_MS / 2;
+    var at = elapsed % BREATH_MS;
+    return at < half ? easeInOut(at / half) : 1 - easeInOut((at - half) / half);
+  }
+
+  function bezier(p1, p2, t) {
+    var u = 1 - t;
+    return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+  }
+
+  function easeInOut(x) {
+    var low = 0;
+    var high = 1;
+    for (var i = 0; i < 24; i++) {
+      var mid = (low + high) / 2;
+      if (bezier(0.42, 0.58, mid) < x) low = mid;
+      else high = mid;
+    }
+    return bezier(0, 1, (low + high) / 2);
+  }
+
+  // Returns whether the ring is drawn anew.
   function drawBreath() {
-    if (!els.ring) return;
-    if (!breathSince) breathSince = performance.now();
-    if (typeof els.ring.getAnimations === 'function' && !els.ring.getAnimations().length) return;
-    els.ring.style.setProperty('--ch-breath-at', -Math.round(performance.now() - breathSince) + 'ms');
+    if (!els.ring) return false;
+    var now = performance.now();
+    if (!breathSince) breathSince = now;
+    var elapsed = Math.round(now - breathSince);
+    var amount = breathAmount(elapsed);
+    var edge = BREATH_GROWTH * els.ring.offsetWidth / 2 * (window.devicePixelRatio || 1);
+    if (drawnBreath >= 0 && Math.abs(amount - drawnBreath) * edge < HALF_PIXEL) return false;
+    drawnBreath = amount;
+    if (typeof els.ring.getAnimations === 'function' && !els.ring.getAnimations().length) return false;
+    els.ring.style.setProperty('--ch-breath-at', -elapsed + 'ms');
+    return true;
   }
 
   function forgetBreath() {
     breathSince = 0;
+    drawnBreath = -1;
     if (els.ring) els.ring.style.removeProperty('--ch-breath-at');
   }
 
   function tick() {
     tickTimer = 0;
-    drawBreath();
-    drawTime();
+    drawTime(drawBreath());
     scheduleTick();
   }
 

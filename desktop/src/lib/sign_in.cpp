@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <string>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "lib/random_token.hpp"
 #include "lib/sign_in_address.hpp"
 #include "lib/sign_in_return.hpp"
+#include "lib/sign_in_schedule.hpp"
 #include "platform/os/loopback.hpp"
 #include "platform/os/secret.hpp"
 
@@ -20,11 +20,10 @@ namespace quellora::app {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using Clock = ListenerClock;
 using platform::os::Socket;
 
 constexpr auto kIdlePause = 200ms;
-constexpr auto kReadTimeout = 5000ms;
 constexpr std::size_t kReadLimit = 2048;
 
 // A secret that is wiped from memory when it is forgotten.
@@ -75,76 +74,46 @@ void complete_in_main_window(platform::Application& app, const std::string& addr
   (void)window->navigate(address);
 }
 
-// A connection accepted but not yet answered, and when it is given up if it sends nothing.
-struct Waiting {
-  Socket connection;
-  Clock::time_point give_up;
-};
-
-// The connections of one attempt, served side by side: a client that connects and sends
-// nothing, or sends slowly, waits on its own and never holds up the browser's return. At most
-// kMostWaiting are kept; when more arrive the oldest is answered first, so local clients that
-// flood the port cannot use up the program's descriptors either.
-class Connections {
+// The schedule's sockets: the listening socket, the connections it accepts, and the attempt's
+// serving rule. Answers the return request of this attempt and posts the completion.
+class ListenerSockets {
  public:
-  // Takes every connection the listening socket has waiting. False when the system refuses
-  // one for a reason other than "none left" (out of descriptors, say).
-  bool accept_all(const Socket& listener) {
-    while (true) {
-      auto connection = platform::os::accept_connection(listener);
-      if (!connection) return false;
-      if (!*connection) return true;
-      if (waiting_.size() == kMostWaiting) {
-        send_answer(waiting_.front().connection, not_found_answer());
-        waiting_.pop_front();
-      }
-      waiting_.push_back({std::move(*connection), Clock::now() + kReadTimeout});
-    }
-  }
+  using Connection = Socket;
 
-  // Waits until a connection has something to read, the listening socket has a newcomer, the
-  // first silent client's time is up, or `until`, whichever comes first. True when the
-  // listening socket is ready.
-  bool wait(const Socket& listener, Clock::time_point until) {
+  ListenerSockets(platform::Application& app, const SignIn& sign_in, const Attempt& attempt,
+                  const std::stop_token& stop)
+      : app_(app), sign_in_(sign_in), attempt_(attempt), stop_(stop) {}
+
+  static Clock::time_point now() { return Clock::now(); }
+  bool going_on() const { return !stopped() && sign_in_.is_current(attempt_.generation); }
+  bool stopped() const { return stop_.stop_requested(); }
+
+  bool wait(const auto& waiting, Clock::time_point until) {
     ready_.clear();
-    ready_.add(listener);
-    for (const Waiting& w : waiting_) {
-      ready_.add(w.connection);
-      until = std::min(until, w.give_up);
-    }
+    ready_.add(attempt_.socket);
+    for (const auto& w : waiting) ready_.add(w.connection);
     return ready_.wait(wait_limit(until)) && ready_.readable(0);
   }
+  bool readable(std::size_t index) const { return ready_.readable(index + 1); }
+  base::Result<Socket> accept() { return platform::os::accept_connection(attempt_.socket); }
+  static void pause() { std::this_thread::sleep_for(kIdlePause); }
+  static void turn_away(const Socket& connection) { send_answer(connection, not_found_answer()); }
 
-  // Reads once from every connection that has something (or whose time is up: that counts as
-  // nothing) and hands the request to `serve`, which answers it and says whether the attempt
-  // is complete. Each served connection is closed. True once a request completed the attempt.
-  template <typename Serve>
-  bool serve_ready(Serve&& serve) {
-    const auto now = Clock::now();
-    std::size_t index = 0;
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++index) {
-      const bool readable = ready_.readable(index + 1);
-      if (!readable && now < it->give_up) {
-        ++it;
-        continue;
-      }
-      const std::string request = readable ? read_once(it->connection) : std::string();
-      const bool completed = serve(it->connection, request);
-      it = waiting_.erase(it);
-      if (completed) return true;
+  // Answers one request; true when it was the right return, which completes the attempt.
+  bool serve(const Socket& connection, bool readable) {
+    const std::string request = readable ? read_once(connection) : std::string();
+    const auto code = match_return_request(request, attempt_.state.text());
+    if (!code) {
+      turn_away(connection);
+      return false;
     }
-    return false;
-  }
-
-  // Answers every connection still waiting with "not found", when the attempt ends.
-  void turn_away() {
-    for (const Waiting& w : waiting_) send_answer(w.connection, not_found_answer());
-    waiting_.clear();
+    send_answer(connection, success_answer());
+    auto address = std::make_shared<Secret>(completion_address(*code, attempt_.verifier.text()));
+    app_.post([&app = app_, address] { complete_in_main_window(app, address->text()); });
+    return true;
   }
 
  private:
-  static constexpr std::size_t kMostWaiting = 32;
-
   // One read of at most 2048 bytes; nothing when it fails.
   static std::string read_once(const Socket& connection) {
     std::array<char, kReadLimit> buffer{};
@@ -152,7 +121,10 @@ class Connections {
     return std::string(buffer.data(), got);
   }
 
-  std::deque<Waiting> waiting_;
+  platform::Application& app_;
+  const SignIn& sign_in_;
+  const Attempt& attempt_;
+  const std::stop_token& stop_;
   platform::os::ReadableSet ready_;
 };
 
@@ -161,32 +133,8 @@ class Connections {
 void listen_for_return(platform::Application& app, const SignIn& sign_in, Attempt attempt,
                        const std::stop_token& stop) {
   const auto deadline = Clock::now() + sign_in.lifetime();
-  const Socket& listener = attempt.socket;
-  // Answers one request; true when it was the right return, which completes the attempt.
-  const auto serve = [&](const Socket& connection, const std::string& request) {
-    const auto code = match_return_request(request, attempt.state.text());
-    if (!code) {
-      send_answer(connection, not_found_answer());
-      return false;
-    }
-    send_answer(connection, success_answer());
-    auto address = std::make_shared<Secret>(completion_address(*code, attempt.verifier.text()));
-    app.post([&app, address] { complete_in_main_window(app, address->text()); });
-    return true;
-  };
-
-  Connections connections;
-  while (!stop.stop_requested() && Clock::now() < deadline &&
-         sign_in.is_current(attempt.generation)) {
-    const bool newcomers = connections.wait(listener, deadline);
-    if (connections.serve_ready(serve)) return;
-    // The system refuses connections (out of descriptors): pause as when idle rather than spin.
-    if (newcomers && !connections.accept_all(listener)) std::this_thread::sleep_for(kIdlePause);
-  }
-  if (stop.stop_requested()) return;
-  // Retired or expired: what has already arrived is still served, and may still complete.
-  (void)connections.wait(listener, Clock::now());
-  if (!connections.serve_ready(serve)) connections.turn_away();
+  ListenerSockets sockets(app, sign_in, attempt, stop);
+  serve_sign_in_connections(sockets, deadline);
 }
 
 }  // namespace

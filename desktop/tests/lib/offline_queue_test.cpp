@@ -9,6 +9,7 @@
 
 #include "lib/commands.hpp"
 #include "lib/queue_file.hpp"
+#include "platform/os/error_text.hpp"
 #include "support/fake_host.hpp"
 
 namespace quellora::testing {
@@ -208,6 +209,16 @@ TEST(OfflineQueue, RemovedDataFolderIsCreatedAgain) {
   EXPECT_EQ(read(host.queue_file()), records_from(0, 2).dump());
 }
 
+// What the system says when a folder stands where a file is opened or renamed to: Linux names
+// the folder, Windows refuses the access (ERROR_ACCESS_DENIED).
+std::string folder_in_the_way() {
+#ifdef _WIN32
+  return platform::os::error_text(5).message;
+#else
+  return "Is a directory (os error 21)";
+#endif
+}
+
 TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
   {
     FakeHost host;
@@ -231,6 +242,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
                                         host.root / "blocker" / "data");
     const auto held = app::stash_records(app, host.state.queue, records_from(0, 1));
     ASSERT_FALSE(held);
+    // The standard library's own number and text, on both systems.
     EXPECT_EQ(held.error().message, "Not a directory (os error 20)");
     EXPECT_EQ(take(host), records_from(0, 1));
   }
@@ -239,7 +251,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
     std::filesystem::create_directories(host.temp_file());
     const auto held = stash(host, records_from(0, 1));
     ASSERT_FALSE(held);
-    EXPECT_EQ(held.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(held.error().message, folder_in_the_way());
     EXPECT_EQ(take(host), records_from(0, 1));
   }
   {  // the rename fails: the temporary file stays, the old file is intact
@@ -247,7 +259,7 @@ TEST(OfflineQueue, WriteFailuresRejectWithTheSystemTextAndKeepTheChange) {
     std::filesystem::create_directories(host.queue_file() / "occupied");
     const auto held = stash(host, records_from(0, 1));
     ASSERT_FALSE(held);
-    EXPECT_EQ(held.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(held.error().message, folder_in_the_way());
     EXPECT_EQ(read(host.temp_file()), records_from(0, 1).dump());
     EXPECT_EQ(take(host), records_from(0, 1));
   }
@@ -280,6 +292,9 @@ TEST(OfflineQueue, OnlyAFewDamagedCopiesAreKept) {
 }
 
 TEST(OfflineQueue, TemporaryFileIsNeverWrittenThroughALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows lets only administrators (or developer mode) make links";
+#endif
   FakeHost host;
   write(host.root / "victim", "precious");
   std::filesystem::create_directories(host.data);

@@ -1,17 +1,22 @@
-// The download file: removed unless moved into place, the one-step replacement, the private
-// folder, every way another process of the user can swap or change it, and leftovers.
-#include <fcntl.h>
+// The download file's life on both systems: removed unless moved into place, the one-step
+// replacement, and leftovers of killed runs (package_file_guards_test.cpp holds what guards it
+// on Linux).
+#include "update/package_file.hpp"
+
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <random>
 #include <sstream>
-
-#include "update/package_file.hpp"
 
 namespace quellora::update {
 namespace {
@@ -25,14 +30,49 @@ std::span<const std::byte> bytes(std::string_view s) {
 class PackageFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("package-file-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    dir_ =
+        fs::temp_directory_path() / ("package-file-test-" + std::to_string(std::random_device()()));
+    ASSERT_TRUE(fs::create_directories(dir_));
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
   fs::path dir_;
+};
+
+// Holds a file as another process's live download holds its own: by its lock on Linux, by an
+// open that does not share removal on Windows.
+class HeldElsewhere {
+ public:
+  explicit HeldElsewhere(const fs::path& path) {
+#ifdef _WIN32
+    handle_ = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+#endif
+  }
+  ~HeldElsewhere() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+#else
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+  HeldElsewhere(const HeldElsewhere&) = delete;
+  HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+  bool held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
 };
 
 TEST_F(PackageFile, AbandonedDownloadLeavesNothingBehind) {
@@ -63,122 +103,15 @@ TEST_F(PackageFile, ReplaceSwapsTheProgramInOneStep) {
     ASSERT_TRUE(file->replace(program));
   }
   std::stringstream content;
-  content << std::ifstream(program).rdbuf();
+  content << std::ifstream(program, std::ios::binary).rdbuf();
   EXPECT_EQ(content.str(),
             "\x7f"
             "ELF new");
-  struct stat st {};
-  ASSERT_EQ(::stat(program.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0751u);  // the installed file's mode, executable for all
+#ifndef _WIN32  // Windows files have no mode bits
+  // The installed file's mode, executable for all.
+  EXPECT_EQ(fs::status(program).permissions() & fs::perms::mask, fs::perms(0751));
+#endif
   EXPECT_EQ(entries(), 1u);
-}
-
-std::string contents(const fs::path& path) {
-  std::stringstream content;
-  content << std::ifstream(path).rdbuf();
-  return content.str();
-}
-
-TEST_F(PackageFile, AFolderForTheInstallerIsPrivate) {
-  const auto folder = dir_ / "cache" / "updates";
-  ASSERT_TRUE(TempPackage::create(folder, "quellora", ".deb", true));
-  struct stat st {};
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  fs::permissions(folder, fs::perms(0755));  // an older folder with the usual mode is narrowed
-  ASSERT_TRUE(TempPackage::create(folder, "quellora", ".deb", true));
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  fs::rename(folder, dir_ / "elsewhere");  // a link in its place is not followed
-  fs::create_directory_symlink(dir_ / "elsewhere", folder);
-  EXPECT_FALSE(TempPackage::create(folder, "quellora", ".deb", true));
-  fs::remove(folder);
-  if (::geteuid() == 0) {  // a folder of another user is refused
-    fs::create_directory(folder);
-    ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
-    EXPECT_FALSE(TempPackage::create(folder, "quellora", ".deb", true));
-  }
-}
-
-// Every way another process of the same user can change what the installer would read, at
-// each moment from the download on: it is seen, before the hand-over and after it.
-TEST_F(PackageFile, AnyoneElseTouchingThePackageIsSeen) {
-  enum class Moment { downloading, verified, handed_over };
-  struct Row {
-    const char* name;
-    Moment moment;
-    std::function<void(const fs::path& file)> touch;
-    bool intact;
-  };
-  const auto foreign = [&](std::string_view text) {
-    const auto other = dir_ / "other.deb";
-    std::ofstream(other) << text;
-    return other;
-  };
-  const std::vector<Row> rows = {
-      {"nobody", Moment::handed_over, [](const fs::path&) {}, true},
-      {"the installer reads it", Moment::handed_over,
-       [](const fs::path& f) { EXPECT_FALSE(contents(f).empty()); }, true},
-      {"opened while downloading", Moment::downloading,
-       [](const fs::path& f) { ::close(::open(f.c_str(), O_RDWR)); }, false},
-      {"read before the hand-over", Moment::verified,
-       [](const fs::path& f) { EXPECT_FALSE(contents(f).empty()); }, false},
-      {"renamed over", Moment::verified,
-       [&](const fs::path& f) { fs::rename(foreign("!<arch>\ndebian-binary evil"), f); }, false},
-      {"renamed over during the install", Moment::handed_over,
-       [&](const fs::path& f) { fs::rename(foreign("!<arch>\ndebian-binary evil"), f); }, false},
-      {"made writable and rewritten", Moment::handed_over,
-       [](const fs::path& f) {
-         fs::permissions(f, fs::perms(0600));
-         std::ofstream(f, std::ios::in | std::ios::out) << "X";
-       },
-       false},
-      {"linked elsewhere and unlinked again", Moment::verified,
-       [&](const fs::path& f) {
-         fs::create_hard_link(f, dir_ / "copy");
-         fs::remove(dir_ / "copy");
-       },
-       false},
-      {"renamed away and back", Moment::handed_over,
-       [&](const fs::path& f) {
-         fs::rename(f, dir_ / "aside");
-         fs::rename(dir_ / "aside", f);
-       },
-       false},
-      {"a folder above swapped", Moment::handed_over,
-       [&](const fs::path& f) {
-         const auto above = f.parent_path().parent_path();
-         fs::rename(above, dir_ / "above-aside");
-         fs::create_directories(f.parent_path());
-         fs::rename(foreign("!<arch>\ndebian-binary evil"), f);
-       },
-       false},
-  };
-  for (const auto& row : rows) {
-    const auto folder = dir_ / "above" / "updates";
-    auto file = TempPackage::create(folder, "quellora", ".deb", true);
-    ASSERT_TRUE(file) << row.name;
-    ASSERT_TRUE(file->write(bytes("!<arch>\ndebian-binary   good")));
-    if (row.moment == Moment::downloading) row.touch(file->path());
-    ASSERT_TRUE(file->finish());
-    std::string read;
-    ASSERT_TRUE(file->read_back([&](std::span<const std::byte> b) {
-      read.append(reinterpret_cast<const char*>(b.data()), b.size());
-    }));
-    EXPECT_EQ(read, "!<arch>\ndebian-binary   good");
-    if (row.moment == Moment::verified) row.touch(file->path());
-    if (row.moment == Moment::handed_over) {
-      EXPECT_TRUE(file->intact()) << row.name;
-      file->handed_over();
-      row.touch(file->path());
-    }
-    EXPECT_EQ(file->intact(), row.intact) << row.name;
-    EXPECT_FALSE(file->intact() && !row.intact) << row.name << ": and for good";
-    fs::remove_all(dir_ / "above");
-    fs::remove_all(dir_ / "above-aside");
-  }
 }
 
 TEST_F(PackageFile, LeftoversOfKilledRunsGoLiveDownloadsStay) {
@@ -189,25 +122,28 @@ TEST_F(PackageFile, LeftoversOfKilledRunsGoLiveDownloadsStay) {
   const auto killed = make(".quellora-update-Ab12Cd");
   const auto killed_deb = make(".quellora-update-Ef34Gh.deb");
   const auto unrelated = make("quellora");
-  // A live download of another process: it holds its lock.
   const auto other_live = make(".quellora-update-Ij56Kl");
-  const int held = ::open(other_live.c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  auto ours = TempPackage::create(dir_, "quellora");
-  ASSERT_TRUE(ours);
-  ASSERT_TRUE(
-      ours->write(bytes("\x7f"
-                        "ELF")));
+  {
+    const HeldElsewhere held(other_live);
+    ASSERT_TRUE(held.held());
+    auto ours = TempPackage::create(dir_, "quellora");
+    ASSERT_TRUE(ours);
+    ASSERT_TRUE(
+        ours->write(bytes("\x7f"
+                          "ELF")));
 
+    TempPackage::remove_leftovers(dir_, "quellora");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(killed_deb));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_TRUE(fs::exists(other_live));
+    EXPECT_TRUE(fs::exists(ours->path()));
+    ASSERT_TRUE(ours->finish());
+    EXPECT_TRUE(ours->intact()) << "our own live download is not even opened";
+  }
+  // Once its download has ended, the other file is a leftover too.
   TempPackage::remove_leftovers(dir_, "quellora");
-  EXPECT_FALSE(fs::exists(killed));
-  EXPECT_FALSE(fs::exists(killed_deb));
-  EXPECT_TRUE(fs::exists(unrelated));
-  EXPECT_TRUE(fs::exists(other_live));
-  EXPECT_TRUE(fs::exists(ours->path()));
-  ASSERT_TRUE(ours->finish());
-  EXPECT_TRUE(ours->intact()) << "our own live download is not even opened";
-  ::close(held);
+  EXPECT_FALSE(fs::exists(other_live));
   TempPackage::remove_leftovers(dir_ / "missing", "quellora");  // no folder: nothing to do
 }
 

@@ -43,7 +43,7 @@ bool tray_is_shown(platform::Application& app) {
 namespace {
 
 // Ctrl+Q, matched exactly: with Shift or Alt held it is another key.
-const platform::Accelerator kQuitShortcut{platform::Accelerator::control, "q"};
+const platform::Accelerator kQuitShortcut{platform::Accelerator::control, platform::Key::q};
 
 }  // namespace
 

@@ -36,70 +36,11 @@ constexpr std::array<std::pair<std::string_view, Accelerator::Modifier>, 12> kMo
     {"super", Accelerator::super},
 }};
 
-// Named keys, by their lower-case accelerator name, with the toolkit's key name.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 35> kNamedKeys{{
-    {"space", "space"},
-    {"tab", "Tab"},
-    {"enter", "Return"},
-    {"return", "Return"},
-    {"escape", "Escape"},
-    {"esc", "Escape"},
-    {"backspace", "BackSpace"},
-    {"delete", "Delete"},
-    {"insert", "Insert"},
-    {"home", "Home"},
-    {"end", "End"},
-    {"pageup", "Page_Up"},
-    {"pagedown", "Page_Down"},
-    {"up", "Up"},
-    {"down", "Down"},
-    {"left", "Left"},
-    {"right", "Right"},
-    {"arrowup", "Up"},
-    {"arrowdown", "Down"},
-    {"arrowleft", "Left"},
-    {"arrowright", "Right"},
-    {"plus", "plus"},
-    {"minus", "minus"},
-    {"equal", "equal"},
-    {"comma", "comma"},
-    {"period", "period"},
-    {"slash", "slash"},
-    {"backslash", "backslash"},
-    {"semicolon", "semicolon"},
-    {"quote", "apostrophe"},
-    {"backquote", "grave"},
-    {"bracketleft", "bracketleft"},
-    {"bracketright", "bracketright"},
-    {"printscreen", "Print"},
-    {"numlock", "Num_Lock"},
-}};
-
 std::optional<Accelerator::Modifier> modifier_named(std::string_view name) {
   for (const auto& [text, modifier] : kModifiers)
     if (text == name) return modifier;
   // "Meta" is the Super key on Linux.
   if (name == "meta") return Accelerator::super;
-  return std::nullopt;
-}
-
-std::optional<std::string> key_named(std::string_view name) {
-  if (name.size() == 1) {
-    const auto c = static_cast<unsigned char>(name[0]);
-    if (std::isalnum(c)) return std::string(1, static_cast<char>(std::tolower(c)));
-    return std::nullopt;
-  }
-  if (name.size() <= 3 && name[0] == 'f') {
-    int number = 0;
-    for (char c : name.substr(1)) {
-      if (c < '0' || c > '9') return std::nullopt;
-      number = number * 10 + (c - '0');
-    }
-    if (name[1] != '0' && number >= 1 && number <= 24) return "F" + std::to_string(number);
-    return std::nullopt;
-  }
-  for (const auto& [text, key] : kNamedKeys)
-    if (text == name) return std::string(key);
   return std::nullopt;
 }
 
@@ -124,9 +65,9 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
     if (const auto modifier = modifier_named(name)) {
       if (have_key) return invalid("modifier after the key");
       accelerator.modifiers |= *modifier;
-    } else if (auto key = key_named(name)) {
+    } else if (const auto key = key_named(name)) {
       if (have_key) return invalid("more than one key");
-      accelerator.key = std::move(*key);
+      accelerator.key = *key;
       have_key = true;
     } else {
       return invalid("unknown name \"" + std::string(part) + "\"");

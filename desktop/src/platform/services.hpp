@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/keys.hpp"
 
 namespace quellora::platform {
 
@@ -27,11 +28,12 @@ class Notifications {
 
 enum class KeyState { pressed, released };
 
-// A parsed accelerator such as "CommandOrControl+Shift+S".
+// A key with the modifiers held with it: a parsed accelerator such as
+// "CommandOrControl+Shift+S", or a key pressed in a window.
 struct Accelerator {
   enum Modifier : std::uint8_t { control = 1, shift = 2, alt = 4, super = 8 };
   std::uint8_t modifiers = 0;
-  std::string key;  // the key's name as the toolkit knows it, e.g. "s", "F5", "space"
+  Key key = Key::unknown;
   friend bool operator==(const Accelerator&, const Accelerator&) = default;
 };
 

@@ -181,20 +181,22 @@ TEST(MainWindow, CloseMinimisesWhileNoTrayHostShowsTheIcon) {
 
 TEST(MainWindow, OnlyCtrlQLeavesAndEveryOtherKeyGoesToThePage) {
   using platform::Accelerator;
+  using platform::Key;
   const struct {
     Accelerator key;
     bool quits;
   } rows[] = {
-      {{Accelerator::control, "q"}, true},
-      {{Accelerator::control | Accelerator::shift, "q"}, false},
-      {{Accelerator::control | Accelerator::alt, "q"}, false},
-      {{0, "q"}, false},
-      {{Accelerator::control, "w"}, false},
-      {{Accelerator::super, "q"}, false},
+      {{Accelerator::control, Key::q}, true},
+      {{Accelerator::control | Accelerator::shift, Key::q}, false},
+      {{Accelerator::control | Accelerator::alt, Key::q}, false},
+      {{0, Key::q}, false},
+      {{Accelerator::control, Key::w}, false},
+      {{Accelerator::super, Key::q}, false},
+      {{Accelerator::control, Key::unknown}, false},
   };
   for (const auto& row : rows) {
     FakeHost host_app;
-    EXPECT_EQ(host_app.window()->press_key(row.key), row.quits) << row.key.key;
+    EXPECT_EQ(host_app.window()->press_key(row.key), row.quits) << key_name(row.key.key);
     EXPECT_EQ(host_app.app.exit_code(), row.quits ? std::optional(0) : std::nullopt)
         << int{row.key.modifiers};
     EXPECT_FALSE(host_app.window()->closed());

@@ -56,7 +56,7 @@ TEST_F(Startup, AttachesServicesInOrderThenSetsUpWindowBeforeTray) {
                                       ServiceKind::updater, ServiceKind::launch_at_login,
                                       ServiceKind::hotkeys}));
   ASSERT_EQ(app->fake_hotkeys().registered().size(), 1u);
-  EXPECT_EQ(platform::fake::describe(app->fake_hotkeys().registered()[0]), "Control+Shift+s");
+  EXPECT_EQ(platform::fake::describe(app->fake_hotkeys().registered()[0]), "Control+Shift+S");
 
   // The shield starts lowered, the queue empty.
   auto shield = host_->shield.lock();

@@ -71,7 +71,7 @@ TEST_F(Assembly, ServicesThenHotkeysThenPreparationThenTrays) {
   ASSERT_TRUE(platform::assemble(definition(log_, true), app_, steps_));
   EXPECT_EQ(log_->calls(),
             (std::vector<std::string>{"attach opener", "attach notifications", "attach hotkeys",
-                                      "hotkeys.register Control+Shift+s", "prepare", "tray main",
+                                      "hotkeys.register Control+Shift+S", "prepare", "tray main",
                                       "tray second"}));
 
   // The registered hotkey reaches its handler.

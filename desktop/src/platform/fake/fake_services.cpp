@@ -8,7 +8,7 @@ std::string describe(const Accelerator& accelerator) {
   if (accelerator.modifiers & Accelerator::shift) text += "Shift+";
   if (accelerator.modifiers & Accelerator::alt) text += "Alt+";
   if (accelerator.modifiers & Accelerator::super) text += "Super+";
-  return text + accelerator.key;
+  return text + key_name(accelerator.key);
 }
 
 namespace {

@@ -13,7 +13,7 @@
 
 namespace quellora::platform::fake {
 
-// "Control+Shift+s": the accelerator as the fakes record it.
+// "Control+Shift+S": the accelerator as the fakes record it, the key by its accelerator name.
 std::string describe(const Accelerator& accelerator);
 
 class FakeOpener : public Opener {

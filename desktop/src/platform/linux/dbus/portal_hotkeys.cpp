@@ -1,9 +1,11 @@
 #include "platform/linux/dbus/portal_hotkeys.hpp"
 
-#include <cctype>
+#include <gdk/gdk.h>
+
 #include <string>
 
 #include "platform/linux/gtk/guarded_callback.hpp"
+#include "platform/linux/gtk/key_values.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
@@ -41,10 +43,7 @@ std::string PortalHotkeys::trigger_text(const Accelerator& accelerator) {
   if (accelerator.modifiers & Accelerator::shift) text += "SHIFT+";
   if (accelerator.modifiers & Accelerator::super) text += "LOGO+";
   // Keys by their keysym names, in which a letter key is its lower-case letter.
-  if (accelerator.key.size() == 1)
-    text += static_cast<char>(std::tolower(static_cast<unsigned char>(accelerator.key[0])));
-  else
-    text += accelerator.key;
+  if (const char* name = gdk_keyval_name(keyval_of(accelerator.key))) text += name;
   return text;
 }
 

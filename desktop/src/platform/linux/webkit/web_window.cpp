@@ -13,6 +13,7 @@
 #include "platform/linux/gtk/app_icon.hpp"
 #include "platform/linux/gtk/guarded_callback.hpp"
 #include "platform/linux/gtk/host_application.hpp"
+#include "platform/linux/gtk/key_values.hpp"
 #include "platform/linux/gtk/png_image.hpp"
 #include "platform/linux/webkit/shell_bridge.hpp"
 #include "platform/origins.hpp"
@@ -91,7 +92,7 @@ gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
   return TRUE;  // handled: the engine chooses no destination of its own
 }
 
-// The key as the core names keys: the lower-case key name and the modifiers held with it.
+// The key as the core names keys: its key code and the modifiers held with it.
 Accelerator key_of(const GdkEventKey* event) {
   const auto state = event->state & gtk_accelerator_get_default_mod_mask();
   Accelerator key;
@@ -99,7 +100,7 @@ Accelerator key_of(const GdkEventKey* event) {
   if (state & GDK_SHIFT_MASK) key.modifiers |= Accelerator::shift;
   if (state & GDK_MOD1_MASK) key.modifiers |= Accelerator::alt;
   if (state & GDK_SUPER_MASK) key.modifiers |= Accelerator::super;
-  if (const char* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval))) key.key = name;
+  key.key = key_of_keyval(event->keyval);
   return key;
 }
 

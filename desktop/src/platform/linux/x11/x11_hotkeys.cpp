@@ -6,10 +6,10 @@
 #include <gtk/gtk.h>
 
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "platform/linux/gtk/guarded_callback.hpp"
+#include "platform/linux/gtk/key_values.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
@@ -25,13 +25,6 @@ unsigned x_modifiers(std::uint8_t modifiers) {
   if (modifiers & Accelerator::alt) mask |= Mod1Mask;
   if (modifiers & Accelerator::super) mask |= Mod4Mask;
   return mask;
-}
-
-KeySym keysym_of(const std::string& name) {
-  KeySym sym = XStringToKeysym(name.c_str());
-  if (sym == NoSymbol && name.size() == 1)
-    sym = XStringToKeysym(std::string(1, static_cast<char>(std::tolower(name[0]))).c_str());
-  return sym;
 }
 
 GdkFilterReturn filter_key_events(GdkXEvent* native, GdkEvent*, gpointer data) {
@@ -87,9 +80,10 @@ Result<void> X11Hotkeys::register_hotkey(const Accelerator& accelerator,
   // Without this a held key arrives as key-up, key-down pairs that look like new presses.
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(x, True, &detectable);
-  const KeySym sym = keysym_of(accelerator.key);
+  // GDK's key values are X keysyms.
+  const KeySym sym = keyval_of(accelerator.key);
   const KeyCode keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(x, sym);
-  if (keycode == 0) return fail("unknown key " + accelerator.key);
+  if (keycode == 0) return fail("no key " + key_name(accelerator.key) + " on this keyboard");
   const unsigned modifiers = x_modifiers(accelerator.modifiers);
   const ::Window root = DefaultRootWindow(x);
 

@@ -1,0 +1,18 @@
+#pragma once
+// The platform's key codes as the toolkit's key values, both ways. GDK's key values are X
+// keysyms, number for number, so the X11 key grab and the portal's trigger text take theirs
+// from here too.
+
+#include <gdk/gdk.h>
+
+#include "platform/keys.hpp"
+
+namespace quellora::platform::gtk {
+
+// The key value of `key`; 0 for Key::unknown.
+guint keyval_of(Key key);
+// The key a key event's value names, read as its lower-case value (Shift+Q is `q`, Shift+Tab
+// is `tab`); Key::unknown for a key the platform has no code for.
+Key key_of_keyval(guint keyval);
+
+}  // namespace quellora::platform::gtk

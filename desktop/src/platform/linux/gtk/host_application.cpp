@@ -2,24 +2,22 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "platform/hotkey_service.hpp"
 #include "platform/linux/dbus/bus_toggle.hpp"
 #include "platform/linux/dbus/notifications.hpp"
 #include "platform/linux/dbus/portal_hotkeys.hpp"
-#include "platform/linux/dbus/sni_tray.hpp"
+#include "platform/linux/dbus/toggle_service.hpp"
+#include "platform/linux/dbus/tray_factory.hpp"
 #include "platform/linux/gtk/app_icon.hpp"
 #include "platform/linux/gtk/gio_opener.hpp"
 #include "platform/linux/gtk/guarded_callback.hpp"
 #include "platform/linux/gtk/launch_at_login.hpp"
-#include "platform/linux/gtk/memory_tray.hpp"
 #include "platform/linux/gtk/program_path.hpp"
+#include "platform/linux/gtk/restart.hpp"
 #include "platform/linux/soup/soup_updater.hpp"
 #include "platform/linux/webkit/engine_context.hpp"
 #include "platform/linux/webkit/web_window.hpp"
@@ -101,12 +99,17 @@ Result<void> HostApplication::prepare() {
   if (!notifications_)
     notifications_ =
         std::make_unique<DesktopNotifications>(*this, definition_.config.identity.product_name);
-  serve_toggle();
+  // `quellora --toggle` is a press and release of every hotkey, with the caller's token.
+  toggle_ =
+      serve_toggle(session_bus(), definition_.config.identity.identifier, definition_.hotkeys,
+                   *this, [this](std::string token) { set_activation_token(std::move(token)); });
   return create_web_context();
 }
 
 void HostApplication::create_tray(const TrayConfig& config) {
-  trays_.emplace(config.id, make_tray(config));
+  trays_.emplace(config.id, make_tray(session_bus(), config, definition_.assets,
+                                      theme_icon_name(definition_.config.identity.identifier),
+                                      [this](std::string_view id) { dispatch_menu_event(id); }));
 }
 
 GDBusConnection* HostApplication::session_bus() {
@@ -116,39 +119,6 @@ GDBusConnection* HostApplication::session_bus() {
         GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   }
   return session_bus_.get();
-}
-
-void HostApplication::serve_toggle() {
-  if (definition_.hotkeys.empty() || !session_bus()) return;
-  // `quellora --toggle` is a press and release of every hotkey, with the caller's token.
-  auto served = BusToggle::serve(
-      session_bus(), ToggleAddress::for_identifier(definition_.config.identity.identifier),
-      [this](std::optional<std::string> token) {
-        if (token) set_activation_token(std::move(*token));
-        for (auto& binding : definition_.hotkeys) {
-          if (!binding.handler) continue;
-          binding.handler(*this, KeyState::pressed);
-          binding.handler(*this, KeyState::released);
-        }
-      });
-  // Without it the program still runs; only the command cannot reach it.
-  if (served) toggle_ = std::move(*served);
-}
-
-TrayPtr HostApplication::make_tray(const TrayConfig& config) {
-  if (session_bus()) {
-    std::string icon;
-    if (definition_.assets)
-      if (auto png = definition_.assets(config.icon_path)) icon = std::move(png->bytes);
-    auto tray = make_sni_tray(session_bus_.get(), config, std::move(icon),
-                              [this](std::string_view id) { dispatch_menu_event(id); });
-    if (tray) {
-      (*tray)->set_icon_name(theme_icon_name(definition_.config.identity.identifier));
-      return *tray;
-    }
-  }
-  // No session bus, or no item could be put on it: the icon exists only in memory.
-  return std::make_shared<MemoryTray>(config.id);
 }
 
 Result<void> HostApplication::create_web_context() {
@@ -247,26 +217,7 @@ Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
   return std::make_unique<SoupUpdater>(std::move(settings), std::move(stop));
 }
 
-void HostApplication::restart() {
-  // Same program, same arguments: read them back from the kernel's copy.
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(cmdline)), {});
-  std::vector<std::string> args;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\0', start);
-    args.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  if (argv.empty()) argv.push_back(const_cast<char*>("quellora"));
-  argv.push_back(nullptr);
-  // The program's path, not the kernel's link: after an update that link names the old file.
-  const auto& program = program_path();
-  execv(program.empty() ? "/proc/self/exe" : program.c_str(), argv.data());
-  _exit(127);
-}
+void HostApplication::restart() { restart_program(); }
 
 Result<int> HostApplication::run() {
   // The setup hook runs once the loop is running, before any other idle work.

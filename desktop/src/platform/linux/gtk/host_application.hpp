@@ -75,11 +75,9 @@ class HostApplication final : public Application, private AssemblySteps {
   void create_tray(const TrayConfig& config) override;
 
   Result<void> create_web_context();
-  TrayPtr make_tray(const TrayConfig& config);
   // The hotkey service `choose_hotkey_service` picks for this session; null for none.
   std::unique_ptr<Hotkeys> make_hotkeys();
   GDBusConnection* session_bus();
-  void serve_toggle();
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer);
 

@@ -136,17 +136,17 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   platform::gtk::UpdaterSettings settings;
-  settings.key = key;
-  settings.current_version = "1.1.0";
-  settings.program = dir / "install" / "quellora";
-  settings.limits.max_package_bytes = std::size_t{1} << 30;
-  platform::gtk::SoupUpdater updater(settings, std::stop_token());
+  settings.flow.key = key;
+  settings.flow.current_version = "1.1.0";
+  settings.flow.program = dir / "install" / "quellora";
+  settings.flow.limits.max_package_bytes = std::size_t{1} << 30;
+  const auto updater = platform::gtk::make_updater(settings, std::stop_token());
   const platform::FoundUpdate found{
       "1.2.0", "", "", "http://127.0.0.1:" + std::to_string(port) + "/quellora", signature_text};
   reset_peak();
   const long idle = status_kib("VmRSS:");
   const auto start = Clock::now();
-  const auto installed = updater.download_and_install(found);
+  const auto installed = updater->download_and_install(found);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const long peak = status_kib("VmHWM:");
   kill(child, SIGTERM);

@@ -122,14 +122,14 @@ class SoupUpdaterTest : public ::testing::Test {
 
   UpdaterSettings settings(std::string endpoint) const {
     UpdaterSettings s;
-    s.endpoint = std::move(endpoint);
-    s.key = *update::parse_public_key(kKey);
-    s.current_version = "1.0.0";
-    s.program = dir_ / "bin" / "quellora";
-    s.deb_folder = dir_ / "cache" / "updates";
-    s.limits.io_timeout = std::chrono::seconds(2);
-    s.limits.pace.grace = std::chrono::seconds(2);
-    s.limits.pace.floor_rate = 1000;  // the 1000-byte package: one more second
+    s.flow.endpoint = std::move(endpoint);
+    s.flow.key = *update::parse_public_key(kKey);
+    s.flow.current_version = "1.0.0";
+    s.flow.program = dir_ / "bin" / "quellora";
+    s.flow.deb_folder = dir_ / "cache" / "updates";
+    s.io_timeout = std::chrono::seconds(2);
+    s.flow.limits.pace.grace = std::chrono::seconds(2);
+    s.flow.limits.pace.floor_rate = 1000;  // the 1000-byte package: one more second
     return s;
   }
   std::vector<std::string> beside_the_program() const {
@@ -158,10 +158,10 @@ TEST_F(SoupUpdaterTest, ATricklingAnswerEndsAtItsDeadline) {
       {"the package", "/package", true},
   };
   for (const auto& row : rows) {
-    SoupUpdater updater(settings(server_.url(row.package ? "/none" : row.path)), {});
+    const auto updater = make_updater(settings(server_.url(row.package ? "/none" : row.path)), {});
     const auto start = Clock::now();
-    const bool failed = row.package ? !updater.download_and_install(offer(server_.url(row.path)))
-                                    : !updater.check();
+    const bool failed = row.package ? !updater->download_and_install(offer(server_.url(row.path)))
+                                    : !updater->check();
     const auto took = Clock::now() - start;
     EXPECT_TRUE(failed) << row.name;
     // Within the deadline (2 s, the package 3 s) and a little; never the minute of trickle.
@@ -173,21 +173,21 @@ TEST_F(SoupUpdaterTest, ATricklingAnswerEndsAtItsDeadline) {
 
 TEST_F(SoupUpdaterTest, PlainHttpPackagesOnlyForASiteOnPlainHttp) {
   // The site on https: the http address is refused before anything is sent.
-  SoupUpdater https_site(settings("https://127.0.0.1:1/api.php"), {});
-  EXPECT_FALSE(https_site.download_and_install(offer(server_.url("/package"))));
+  const auto https_site = make_updater(settings("https://127.0.0.1:1/api.php"), {});
+  EXPECT_FALSE(https_site->download_and_install(offer(server_.url("/package"))));
   EXPECT_EQ(server_.requests(), 0);
   EXPECT_EQ(beside_the_program(), std::vector<std::string>{"quellora"});
 
   // The site on http itself: fetched (and here failed at its deadline).
-  SoupUpdater http_site(settings(server_.url("/api.php")), {});
-  EXPECT_FALSE(http_site.download_and_install(offer(server_.url("/package"))));
+  const auto http_site = make_updater(settings(server_.url("/api.php")), {});
+  EXPECT_FALSE(http_site->download_and_install(offer(server_.url("/package"))));
   EXPECT_EQ(server_.requests(), 1);
 }
 
 TEST_F(SoupUpdaterTest, AKilledRunsLeftoverGoesAtTheNextCheck) {
   std::ofstream(dir_ / "bin" / ".quellora-update-Zz9Yy8") << "partial";
-  SoupUpdater updater(settings("http://127.0.0.1:1/api.php"), {});
-  EXPECT_FALSE(updater.check());  // nothing listens there: the check fails, the leftover goes
+  const auto updater = make_updater(settings("http://127.0.0.1:1/api.php"), {});
+  EXPECT_FALSE(updater->check());  // nothing listens there: the check fails, the leftover goes
   EXPECT_EQ(beside_the_program(), std::vector<std::string>{"quellora"});
 }
 

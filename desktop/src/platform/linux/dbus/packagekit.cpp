@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/linux/gtk/gobject_ref.hpp"
+#include "platform/linux/gtk/stop_cancellable.hpp"
 #include "platform/linux/gtk/thread_context.hpp"
 
 namespace quellora::platform::gtk {
@@ -129,6 +130,23 @@ Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::
   // Touched while PackageKit read it: what it installed may not be what was verified.
   if (!package.intact()) return fail("another program touched the package");
   return {};
+}
+
+namespace {
+
+class PackageKitInstaller : public update::PackageInstaller {
+ public:
+  Result<void> install(update::TempPackage& package, std::chrono::seconds deadline,
+                       std::stop_token stop) override {
+    const StopCancellable cancel(std::move(stop));
+    return install_with_packagekit(package, deadline, cancel.get());
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<update::PackageInstaller> packagekit_installer() {
+  return std::make_unique<PackageKitInstaller>();
 }
 
 }  // namespace quellora::platform::gtk

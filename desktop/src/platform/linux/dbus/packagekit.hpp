@@ -5,9 +5,11 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <memory>
 
 #include "base/error.hpp"
 #include "update/package_file.hpp"
+#include "update/package_installer.hpp"
 
 namespace quellora::platform::gtk {
 
@@ -21,5 +23,9 @@ namespace quellora::platform::gtk {
 // PackageKit. Blocks; call it from a worker thread.
 Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::seconds deadline,
                                      GCancellable* cancellable = nullptr);
+
+// The updater's installer for the .deb form: `install_with_packagekit`, its wait ended by the
+// check's stop.
+std::unique_ptr<update::PackageInstaller> packagekit_installer();
 
 }  // namespace quellora::platform::gtk

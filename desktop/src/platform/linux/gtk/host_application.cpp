@@ -214,7 +214,7 @@ Result<void> HostApplication::exit(int code) {
 
 Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
   auto settings = TRY(updater_settings(definition_.config, program_path()));
-  return std::make_unique<SoupUpdater>(std::move(settings), std::move(stop));
+  return make_updater(std::move(settings), std::move(stop));
 }
 
 void HostApplication::restart() { restart_program(); }

@@ -1,0 +1,24 @@
+#pragma once
+// What the updater needs of the system's package installer, for the .deb form: a verified
+// package file handed over, and the installer's verdict. (The single file is replaced by the
+// updater itself, `TempPackage::replace`.)
+
+#include <chrono>
+#include <stop_token>
+
+#include "base/error.hpp"
+#include "update/package_file.hpp"
+
+namespace quellora::update {
+
+class PackageInstaller {
+ public:
+  virtual ~PackageInstaller() = default;
+  // Installs `package`, which has passed every rule; success only when the installer says so
+  // and nobody touched the file meanwhile. No verdict within `deadline` fails; `stop` ends the
+  // wait. Blocks; called from the check's worker thread.
+  virtual base::Result<void> install(TempPackage& package, std::chrono::seconds deadline,
+                                     std::stop_token stop) = 0;
+};
+
+}  // namespace quellora::update

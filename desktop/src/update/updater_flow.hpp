@@ -1,0 +1,80 @@
+#pragma once
+// The whole sequence of an update, the same on every system: what goes first, what is
+// refused before anything is downloaded, what the downloaded file must pass before it is
+// installed, and what a stop prevents. A backend supplies only the HTTP client and the
+// package installer; every decision is asked of `UpdateRules` in the order the steps meet it.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "base/error.hpp"
+#include "update/http_client.hpp"
+#include "update/install_form.hpp"
+#include "update/minisign.hpp"
+#include "update/package_file.hpp"
+#include "update/package_installer.hpp"
+#include "update/release_manifest.hpp"
+#include "update/transfer_deadline.hpp"
+#include "update/update_rules.hpp"
+
+namespace quellora::update {
+
+struct UpdaterLimits {
+  // The whole of each request: the manifest's within the grace, the package's within the grace
+  // plus its length at the floor rate. A server that trickles a byte now and then cannot keep
+  // a check (and a download's temporary file) alive for ever. (Each read's own limit is the
+  // HTTP client's.)
+  TransferPace pace;
+  // Well above any package we ship (tens of MB) and small enough to keep a full disk away.
+  std::size_t max_package_bytes = std::size_t{256} << 20;
+  std::size_t max_manifest_bytes = std::size_t{1} << 20;
+  // The user may take a while over the authorisation dialog. Past it the check asks the
+  // installer to cancel and says "couldn't install"; a transaction already installing cannot be
+  // stopped and may still finish, and then the new version starts at the next launch.
+  std::chrono::seconds install_deadline{15 * 60};
+};
+
+struct UpdaterSettings {
+  std::string endpoint;  // filled in
+  PublicKey key;
+  std::string current_version;
+  std::filesystem::path program;     // the running program's file
+  std::filesystem::path deb_folder;  // where a .deb waits for the package installer
+  UpdaterLimits limits;
+};
+
+// One check's updater. Gives up when `stop` is requested: the request under way is
+// cancelled, and nothing is installed once it came.
+class UpdaterFlow {
+ public:
+  UpdaterFlow(UpdaterSettings settings, std::unique_ptr<HttpClient> http,
+              std::unique_ptr<PackageInstaller> installer, std::stop_token stop);
+
+  // Removes a killed run's leftovers, then asks the endpoint: nothing when this program is
+  // the newest, the release offered for this install's form otherwise.
+  base::Result<std::optional<Release>> check();
+  // Admits the signature, downloads, verifies from the file and installs by the form; the
+  // installed program is unchanged on failure.
+  base::Result<void> download_and_install(const Release& release);
+
+ private:
+  // GETs `url`, following redirects while each address is one the site's transport allows.
+  base::Result<std::unique_ptr<HttpAnswer>> fetch(HttpTransfer& transfer, std::string url,
+                                                  std::string_view accept) const;
+  // Streams the package into a private temporary file, within its deadline.
+  base::Result<TempPackage> download(const std::string& url);
+
+  UpdaterSettings settings_;
+  UpdateRules rules_;
+  DownloadPlace place_;
+  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<PackageInstaller> installer_;
+  std::stop_token stop_;
+};
+
+}  // namespace quellora::update

@@ -49,7 +49,8 @@ struct UpdaterSettings {
 };
 
 // One check's updater. Gives up when `stop` is requested: the request under way is
-// cancelled, and nothing is installed once it came.
+// cancelled, and nothing is installed once it came. (It is the platform's `Updater` service
+// behind a backend's few lines: `platform/` stands on this floor, not under it.)
 class UpdaterFlow {
  public:
   UpdaterFlow(UpdaterSettings settings, std::unique_ptr<HttpClient> http,

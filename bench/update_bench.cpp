@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/soup/soup_updater.hpp"
+#include "platform/gtk/soup/soup_updater.hpp"
 #include "update/minisign.hpp"
 
 namespace {

@@ -22,8 +22,10 @@ ALLOWED = {
     "update": {"update", "platform/os", "base"},
     "platform": {"platform", "base"},
     "platform/fake": {"platform/fake", "platform", "platform/os", "base"},
-    "platform/windows": {"platform/windows", "platform/os", "base"},
-    "platform/linux": {"platform/linux", "platform", "platform/os", "update", "url", "base"},
+    "platform/os/posix": {"platform/os/posix", "platform/os", "base"},
+    "platform/os/windows": {"platform/os/windows", "platform/os", "base"},
+    "platform/gtk": {"platform/gtk", "platform", "platform/os", "update", "url", "base"},
+    "platform/win32": {"platform/win32", "platform", "platform/os", "update", "url", "base"},
     "tray": {"tray", "platform", "platform/os", "url", "base"},
     "lib": {"lib", "tray", "platform", "platform/os", "url", "update", "base"},
 }

@@ -25,8 +25,8 @@ GOOD = {
     "src/tray/tray_menu.cpp": '#include "tray/tray_host.hpp"\n#include "platform/tray.hpp"\n',
     "src/lib/host.cpp": '#include "tray/tray_menu.hpp"\n#include "build_config.hpp"\n',
     "src/platform/os/files.cpp": '#include "platform/os/files.hpp"\n#include "base/error.hpp"\n',
-    "src/platform/linux/gtk/app.cpp": '#include "update/semver.hpp"\n',
-    "src/main.cpp": '#include "lib/startup.hpp"\n#include "platform/linux/gtk/gtk_backend.hpp"\n',
+    "src/platform/gtk/app.cpp": '#include "update/semver.hpp"\n',
+    "src/main.cpp": '#include "lib/startup.hpp"\n#include "platform/gtk/gtk_backend.hpp"\n',
 }
 
 
@@ -39,8 +39,8 @@ class Layers(unittest.TestCase):
             ("src/tray/live_count.cpp", "lib/config.hpp", "tray/ may not include lib/config.hpp"),
             ("src/tray/update_flow.cpp", "build_config.hpp", "tray/ may not include build_config"),
             ("src/platform/assembly.cpp", "lib/host.hpp", "platform/ may not include lib/host"),
-            ("src/platform/fake/fake_tray.cpp", "platform/linux/gtk/gobject_ref.hpp",
-             "platform/fake/ may not include platform/linux/"),
+            ("src/platform/fake/fake_tray.cpp", "platform/gtk/gobject_ref.hpp",
+             "platform/fake/ may not include platform/gtk/"),
             ("src/lib/startup.cpp", "embedded_assets.hpp", "lib/ may not include embedded_assets"),
         ]:
             with self.subTest(name):

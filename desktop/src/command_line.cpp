@@ -6,7 +6,7 @@
 
 #include "build_config.hpp"
 #include "embedded_assets.hpp"
-#include "platform/linux/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_backend.hpp"
 #include "user_install.hpp"
 
 namespace quellora::command_line {

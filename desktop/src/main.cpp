@@ -4,7 +4,7 @@
 #include "command_line.hpp"
 #include "embedded_assets.hpp"
 #include "lib/startup.hpp"
-#include "platform/linux/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_backend.hpp"
 
 int main(int argc, char** argv) {
   if (auto status = quellora::command_line::handle(argc, argv, std::cout, std::cerr))

@@ -25,7 +25,7 @@ const run = promisify(execFile);
 const NEWER_VERSION = '1.1.0';
 
 // Relative to tests/e2e/support, where startBusService looks.
-const FAKE_PACKAGEKIT = '../../../desktop/tests/platform/linux/fake_packagekit.py';
+const FAKE_PACKAGEKIT = '../../../desktop/tests/platform/gtk/fake_packagekit.py';
 const A = ['Quellora', "Couldn't check for updates (offline?). Your sadhna works offline all the same."];
 const C = (v) => ['Updating Quellora', `Version ${v} is downloading; Quellora restarts when it is ready. Velmoa 🙏`];
 const D = (host) => ['Quellora', `The update couldn't be installed just now. Please try again later, or download it from ${host}/apps.`];

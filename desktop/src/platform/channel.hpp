@@ -1,0 +1,52 @@
+#pragma once
+// The built-in asset server and the command channel, decided here once for every backend. A
+// backend only translates: its engine's request becomes a ChannelRequest, the ChannelAnswer
+// goes back as the engine's response. Nothing here assumes how a request arrived (a
+// custom-scheme POST, a posted web message, an intercepted resource request).
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/builder.hpp"
+
+namespace quellora::platform {
+
+// Reads the request's body in pieces: fills at most `size` bytes of `buffer` and says how
+// many it filled, 0 at the end. The channel calls it only once a call is admitted, and reads
+// and drops whatever lies past the body limit, so the engine sees its body consumed.
+using BodyReader = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+// One request to the built-in origin or to the channel, as the engine reported it.
+struct ChannelRequest {
+  std::string method;                 // the HTTP method ("POST" for a posted message)
+  std::string address;                // the whole address, as the engine reports it
+  std::optional<std::string> origin;  // the calling document's origin, from the engine only
+  std::string window_label;           // the window the calling view belongs to, or empty
+};
+
+struct ChannelAnswer {
+  unsigned status = 200;
+  std::string content_type;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // beside Content-Type
+};
+
+// The built-in origin's answer to `request` (an asset by path, HTML with the content security
+// policy), or 404.
+ChannelAnswer answer_asset(const AppConfig& config, const AssetResolver& assets,
+                           const ChannelRequest& request);
+
+// One page call of a host command: the gate admits or refuses it from the request alone, the
+// body is read only then, and the command runs on the calling (UI) thread.
+ChannelAnswer answer_command(Application& app, const CommandTable& commands,
+                             const ChannelRequest& request, const BodyReader& read_body);
+
+// What a backend sends when building an answer failed: every request is answered once.
+ChannelAnswer internal_error_answer();
+
+}  // namespace quellora::platform

@@ -1,0 +1,26 @@
+#include "platform/gtk/dbus/toggle_service.hpp"
+
+#include <optional>
+#include <utility>
+
+namespace quellora::platform::gtk {
+
+std::unique_ptr<BusToggle> serve_toggle(GDBusConnection* bus, const std::string& identifier,
+                                        const std::vector<HotkeyBinding>& hotkeys, Application& app,
+                                        std::function<void(std::string)> on_token) {
+  if (hotkeys.empty() || !bus) return nullptr;
+  auto served = BusToggle::serve(
+      bus, ToggleAddress::for_identifier(identifier),
+      [&hotkeys, &app, on_token = std::move(on_token)](std::optional<std::string> token) {
+        if (token) on_token(std::move(*token));
+        for (const auto& binding : hotkeys) {
+          if (!binding.handler) continue;
+          binding.handler(app, KeyState::pressed);
+          binding.handler(app, KeyState::released);
+        }
+      });
+  if (!served) return nullptr;
+  return std::move(*served);
+}
+
+}  // namespace quellora::platform::gtk

@@ -1,0 +1,73 @@
+#pragma once
+// One top-level GtkWindow holding one WebKitWebView, built from a WindowSpec.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gtk/gobject_ref.hpp"
+#include "platform/window.hpp"
+
+namespace quellora::platform::gtk {
+
+class HostApplication;
+
+class WebWindow final : public Window {
+ public:
+  static Result<std::shared_ptr<WebWindow>> create(HostApplication& app, WindowSpec spec);
+  ~WebWindow() override;
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  WebKitWebView* view() const { return view_.get(); }
+
+  const std::string& label() const override { return spec_.config.label; }
+  Result<void> show() override;
+  Result<void> minimize() override;
+  Result<void> unminimize() override;
+  Result<void> set_focus() override;
+  Result<void> hide() override;
+  Result<bool> is_visible() override;
+  Result<bool> is_focused() override;
+  Result<std::string> url() override;
+  Result<void> navigate(std::string_view url) override;
+  Result<void> eval(std::string_view script) override;
+  void on_event(std::function<bool(WindowEvent)> handler) override;
+
+ private:
+  explicit WebWindow(WindowSpec spec) : spec_(std::move(spec)) {}
+  // Builds in four steps: the widgets, their configuration and icons, the signals, then the
+  // start page.
+  Result<void> build(HostApplication& app);
+  Result<void> create_widgets();
+  void configure();
+  void set_icons();
+  void connect_signals();
+  void start();
+  Result<void> alive() const;
+  // Hands an event to the owner's handler; true when the handler stopped what it would do.
+  bool report(WindowEvent event);
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer);
+  static void on_download_started(WebKitWebContext*, WebKitDownload*, gpointer);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
+  static void on_destroy(GtkWidget*, gpointer);
+
+  WindowSpec spec_;
+  HostApplication* app_ = nullptr;  // outlives every window
+  GRef<GtkWindow> window_;
+  GRef<WebKitWebView> view_;
+  std::function<bool(WindowEvent)> event_handler_;
+  bool destroyed_ = false;
+  std::string start_uri_;  // the first page
+};
+
+}  // namespace quellora::platform::gtk

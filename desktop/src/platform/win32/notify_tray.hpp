@@ -3,8 +3,9 @@
 // shown with TrackPopupMenu on a left or right click, balloons for notifications, and the icon
 // added again when the shell's taskbar restarts (its TaskbarCreated broadcast).
 
-#include <shellapi.h>
 #include <windows.h>
+// The shell's declarations need the types of windows.h first.
+#include <shellapi.h>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,8 @@
 #include "platform/win32/shell_opener.hpp"
 
-#include <shellapi.h>
 #include <windows.h>
+// The shell's declarations need the types of windows.h first.
+#include <shellapi.h>
 
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/system_error.hpp"

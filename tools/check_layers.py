@@ -25,8 +25,8 @@ ALLOWED = {
     "platform/os/posix": {"platform/os/posix", "platform/os", "base"},
     "platform/os/windows": {"platform/os/windows", "platform/os", "base"},
     "platform/gtk": {"platform/gtk", "platform", "platform/os", "update", "url", "base"},
-    "platform/win32": {"platform/win32", "platform", "platform/os", "platform/os/windows",
-                       "update", "url", "base"},
+    "platform/win32": {"platform/win32", "platform", "platform/os", "platform/os/windows", "update",
+                       "url", "base"},
     "tray": {"tray", "platform", "platform/os", "url", "base"},
     "lib": {"lib", "tray", "platform", "platform/os", "url", "update", "base"},
 }

@@ -72,6 +72,8 @@ export class WineDesktop {
       WINEDLLOVERRIDES: 'winemenubuilder.exe=d;mscoree,mshtml=',
     };
     await bootPrefix(this.env);
+    // A wineserver left from another display would show this desktop's windows there.
+    await run('wineserver', ['-k'], { env: this.env }).catch(() => {});
     const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request',
       '--height', '32', '--expand', 'true'], { env: this.env, stdio: 'ignore' });
     this.children.push(tray);

@@ -9,8 +9,8 @@
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/guarded_callback.hpp"
 #include "platform/win32/host_application.hpp"
+#include "platform/win32/key_modifiers.hpp"
 #include "platform/win32/system_error.hpp"
-#include "platform/win32/virtual_keys.hpp"
 #include "platform/win32/webview/web_view.hpp"
 
 namespace quellora::platform::win32 {
@@ -120,6 +120,7 @@ Result<void> FrameWindow::create_view(WebEngine& engine) {
     return answer_asset(app_.config(), app_.assets(), call);
   };
   view_ = TRY(WebView::create(engine, hwnd(), spec_.init_script, std::move(hooks)));
+  view_->set_background(spec_.config.background);
   fit_view();
   return {};
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/hotkeys.hpp"
 
+#include "platform/win32/key_modifiers.hpp"
 #include "platform/win32/system_error.hpp"
 #include "platform/win32/virtual_keys.hpp"
 

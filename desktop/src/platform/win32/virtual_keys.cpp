@@ -1,14 +1,17 @@
 #include "platform/win32/virtual_keys.hpp"
 
+#include <windows.h>
+
 #include <array>
 #include <utility>
 
 namespace quellora::platform::win32 {
 namespace {
 
-// The named keys (the letters, the digits and F1–F24 run in order on both sides). The keys
-// that type punctuation are named by where they sit on a US keyboard, as virtual keys are.
-constexpr std::array<std::pair<Key, UINT>, 29> kNamedKeys{{
+// The named keys (the letters, the digits and F1–F24 run in order on both sides). The keys of
+// punctuation are those of the US layout, where Windows names them; `plus` has a key of its
+// own only on the number pad, `equal` is the key that types "=" and, shifted, "+".
+constexpr std::array<std::pair<Key, std::uint16_t>, 29> kNamedKeys{{
     {Key::space, VK_SPACE},
     {Key::tab, VK_TAB},
     {Key::enter, VK_RETURN},
@@ -40,20 +43,19 @@ constexpr std::array<std::pair<Key, UINT>, 29> kNamedKeys{{
     {Key::num_lock, VK_NUMLOCK},
 }};
 
-bool held(int virtual_key) { return (::GetKeyState(virtual_key) & 0x8000) != 0; }
-
 }  // namespace
 
-UINT virtual_key_of(Key key) {
-  if (const auto letter = letter_of(key)) return 'A' + static_cast<UINT>(*letter - 'a');
-  if (const auto digit = digit_of(key)) return '0' + static_cast<UINT>(*digit);
-  if (const auto number = function_number_of(key)) return VK_F1 + static_cast<UINT>(*number - 1);
+std::uint16_t virtual_key_of(Key key) {
+  if (const auto letter = letter_of(key)) return static_cast<std::uint16_t>('A' + (*letter - 'a'));
+  if (const auto digit = digit_of(key)) return static_cast<std::uint16_t>('0' + *digit);
+  if (const auto number = function_number_of(key))
+    return static_cast<std::uint16_t>(VK_F1 + (*number - 1));
   for (const auto& [named, virtual_key] : kNamedKeys)
     if (named == key) return virtual_key;
   return 0;
 }
 
-Key key_of_virtual_key(UINT virtual_key) {
+Key key_of_virtual_key(std::uint32_t virtual_key) {
   if (virtual_key >= 'A' && virtual_key <= 'Z')
     return letter_key(static_cast<char>('a' + (virtual_key - 'A')));
   if (virtual_key >= '0' && virtual_key <= '9')
@@ -63,24 +65,6 @@ Key key_of_virtual_key(UINT virtual_key) {
   for (const auto& [key, named] : kNamedKeys)
     if (named == virtual_key) return key;
   return Key::unknown;
-}
-
-UINT hotkey_modifiers_of(std::uint8_t modifiers) {
-  UINT flags = 0;
-  if (modifiers & Accelerator::control) flags |= MOD_CONTROL;
-  if (modifiers & Accelerator::shift) flags |= MOD_SHIFT;
-  if (modifiers & Accelerator::alt) flags |= MOD_ALT;
-  if (modifiers & Accelerator::super) flags |= MOD_WIN;
-  return flags;
-}
-
-Accelerator accelerator_of_key_down(UINT virtual_key) {
-  Accelerator accelerator{.modifiers = 0, .key = key_of_virtual_key(virtual_key)};
-  if (held(VK_CONTROL)) accelerator.modifiers |= Accelerator::control;
-  if (held(VK_SHIFT)) accelerator.modifiers |= Accelerator::shift;
-  if (held(VK_MENU)) accelerator.modifiers |= Accelerator::alt;
-  if (held(VK_LWIN) || held(VK_RWIN)) accelerator.modifiers |= Accelerator::super;
-  return accelerator;
 }
 
 }  // namespace quellora::platform::win32

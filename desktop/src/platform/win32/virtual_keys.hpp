@@ -1,24 +1,17 @@
 #pragma once
-// Our key codes as Windows virtual keys and back, for the hotkey's registration and for the
-// keys a view reports. The only place the two are matched.
-
-#include <windows.h>
+// The platform's key codes as Win32 virtual keys, both ways: what RegisterHotKey is given and
+// what a key event in the web view reports. Virtual keys name the key, not the character it
+// types, as our codes do.
 
 #include <cstdint>
 
 #include "platform/keys.hpp"
-#include "platform/services.hpp"
 
 namespace quellora::platform::win32 {
 
-// The virtual key of `key`, or 0 when it has none.
-UINT virtual_key_of(Key key);
-Key key_of_virtual_key(UINT virtual_key);
-
-// The MOD_ flags of RegisterHotKey for the accelerator's modifiers.
-UINT hotkey_modifiers_of(std::uint8_t modifiers);
-
-// The key a window sees, with the modifiers held now (GetKeyState of the thread's input).
-Accelerator accelerator_of_key_down(UINT virtual_key);
+// The virtual key of `key`; 0 for Key::unknown.
+std::uint16_t virtual_key_of(Key key);
+// The key a virtual key names; Key::unknown for one the platform has no code for.
+Key key_of_virtual_key(std::uint32_t virtual_key);
 
 }  // namespace quellora::platform::win32

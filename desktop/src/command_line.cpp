@@ -6,7 +6,7 @@
 
 #include "build_config.hpp"
 #include "embedded_assets.hpp"
-#include "platform/gtk/gtk_backend.hpp"
+#include "platform/desktop_backend.hpp"
 #include "user_install.hpp"
 
 namespace quellora::command_line {
@@ -66,7 +66,7 @@ std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
     return 0;
   }
   if (option == "--toggle")
-    return platform::gtk::toggle_running_program(std::string(app::build::kIdentifier), errors);
+    return platform::toggle_exit_status(platform::send_toggle(app::build::kIdentifier), errors);
   if (option == "--install-user") return user_install_step(true, out, errors);
   if (option == "--uninstall-user") return user_install_step(false, out, errors);
   errors << "quellora: unknown option " << option << "\n"

@@ -105,9 +105,10 @@ Result<void> HostApplication::prepare() {
 }
 
 void HostApplication::create_tray(const TrayConfig& config) {
-  trays_.emplace(config.id, make_tray(session_bus(), config, definition_.assets,
-                                      theme_icon_name(definition_.config.identity.identifier),
-                                      [this](std::string_view id) { dispatch_menu_event(id); }));
+  trays_.emplace(config.id,
+                 make_tray(session_bus(), config, definition_.config.identity, definition_.assets,
+                           theme_icon_name(definition_.config.identity.identifier),
+                           [this](std::string_view id) { dispatch_menu_event(id); }));
 }
 
 GDBusConnection* HostApplication::session_bus() {

@@ -20,7 +20,7 @@ ALLOWED = {
     "url": {"url", "base"},
     "platform/os": {"platform/os", "base"},
     "update": {"update", "platform/os", "base"},
-    "platform": {"platform", "base"},
+    "platform": {"platform", "platform/os", "update", "base"},
     "platform/fake": {"platform/fake", "platform", "platform/os", "base"},
     "platform/os/posix": {"platform/os/posix", "platform/os", "base"},
     "platform/os/windows": {"platform/os/windows", "platform/os", "base"},

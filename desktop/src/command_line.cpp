@@ -5,11 +5,10 @@
 #include <string_view>
 
 #include "build_config.hpp"
-#ifdef _WIN32
-#include "platform/win32/win32_backend.hpp"
-#else
+#include "platform/desktop_backend.hpp"
+#ifndef _WIN32
+// The single-file install under the XDG folders is Linux's; a Windows install is the MSI's.
 #include "embedded_assets.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "user_install.hpp"
 #endif
 
@@ -81,11 +80,9 @@ std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
     out << "Quellora " << app::build::kVersion << '\n';
     return 0;
   }
-#ifdef _WIN32
-  if (option == "--toggle") return platform::win32::toggle_running_program();
-#else
   if (option == "--toggle")
-    return platform::gtk::toggle_running_program(std::string(app::build::kIdentifier), errors);
+    return platform::toggle_exit_status(platform::send_toggle(app::build::kIdentifier), errors);
+#ifndef _WIN32
   if (option == "--install-user") return user_install_step(true, out, errors);
   if (option == "--uninstall-user") return user_install_step(false, out, errors);
 #endif

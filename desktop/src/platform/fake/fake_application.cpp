@@ -1,5 +1,6 @@
 #include "platform/fake/fake_application.hpp"
 
+#include "platform/app_rules.hpp"
 #include "platform/invoke_gate.hpp"
 
 namespace quellora::platform::fake {
@@ -55,7 +56,7 @@ Result<WindowPtr> FakeApplication::create_window(WindowSpec spec) {
     log_->add("app.create_window " + label + " (failed)");
     return std::unexpected(*error);
   }
-  if (window(label)) return base::fail("a window labelled " + label + " already exists");
+  TRY(may_create_window(*this, label, window(label) != nullptr));
   log_->add("app.create_window " + label);
   const std::string first_url = std::string(kBuiltinOrigin) + "/" + spec.config.url;
   auto created = std::make_shared<FakeWindow>(std::move(spec), first_url, log_);
@@ -107,8 +108,10 @@ Result<void> FakeApplication::exit(int code) {
     log_->add("app.exit " + std::to_string(code) + " (failed)");
     return std::unexpected(*error);
   }
-  log_->add("app.exit " + std::to_string(code));
-  exit_code_ = code;
+  request_exit(*this, code, [this](int ending) {
+    log_->add("app.exit " + std::to_string(ending));
+    exit_code_ = ending;
+  });
   return {};
 }
 

@@ -2,14 +2,16 @@
 
 #include <objbase.h>
 
-#include <exception>
 
-#include "platform/os/user_folders.hpp"
+#include "platform/app_folders.hpp"
+#include "platform/app_rules.hpp"
+#include "platform/memory_tray.hpp"
+#include "platform/os/windows/wide_text.hpp"
+#include "platform/toggle.hpp"
 #include "platform/win32/balloon_notifications.hpp"
 #include "platform/win32/frame_window.hpp"
 #include "platform/win32/guarded_callback.hpp"
 #include "platform/win32/hotkeys.hpp"
-#include "platform/win32/local_folders.hpp"
 #include "platform/win32/notify_tray.hpp"
 #include "platform/win32/program_path.hpp"
 #include "platform/win32/run_key.hpp"
@@ -61,7 +63,9 @@ HostApplication::~HostApplication() {
 }
 
 Result<void> HostApplication::build() {
-  messages_ = TRY(MessageWindow::create(MessageWindow::Kind::message_only, kApplicationWindowClass,
+  // The class names the program, so `quellora --toggle` finds the running copy by it.
+  const std::wstring window_class = windows::wide_of(definition_.config.identity.identifier);
+  messages_ = TRY(MessageWindow::create(MessageWindow::Kind::message_only, window_class.c_str(),
                                         [this](UINT message, WPARAM wparam, LPARAM lparam) {
                                           return handle(message, wparam, lparam);
                                         }));
@@ -102,16 +106,16 @@ Result<void> HostApplication::prepare() {
 }
 
 void HostApplication::create_tray(const TrayConfig& config) {
-  auto tray = NotifyTray::create(config, small_icon_.get(),
-                                 [this](std::string_view id) { dispatch_menu_event(id); });
-  // No icon could be made: the program runs without one, as with no tray entry at all.
-  if (tray) trays_.emplace(config.id, std::move(*tray));
+  Result<TrayPtr> shown = NotifyTray::create(
+      config, small_icon_.get(), [this](std::string_view id) { dispatch_menu_event(id); });
+  trays_.emplace(config.id, shown_or_kept(std::move(shown), config));
 }
 
 std::shared_ptr<NotifyTray> HostApplication::first_tray() const {
   if (definition_.config.trays.empty()) return nullptr;
   auto it = trays_.find(definition_.config.trays.front().id);
-  return it == trays_.end() ? nullptr : it->second;
+  // A tray kept in memory has no icon to show a balloon from.
+  return it == trays_.end() ? nullptr : std::dynamic_pointer_cast<NotifyTray>(it->second);
 }
 
 std::optional<LRESULT> HostApplication::handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -128,14 +132,7 @@ std::optional<LRESULT> HostApplication::handle(UINT message, WPARAM wparam, LPAR
   return std::nullopt;
 }
 
-void HostApplication::toggle() {
-  // `quellora --toggle` is a press and a release of every hotkey.
-  for (const HotkeyBinding& binding : definition_.hotkeys) {
-    if (!binding.handler) continue;
-    binding.handler(*this, KeyState::pressed);
-    binding.handler(*this, KeyState::released);
-  }
-}
+void HostApplication::toggle() { toggle_hotkeys(definition_.hotkeys, *this); }
 
 void HostApplication::dispatch_menu_event(std::string_view item_id) {
   guarded([&] {
@@ -144,18 +141,14 @@ void HostApplication::dispatch_menu_event(std::string_view item_id) {
 }
 
 Result<WebEngine*> HostApplication::engine() {
-  if (!engine_) {
-    auto folder =
-        TRY(local_data_root()) / os::path_from_utf8(definition_.config.identity.identifier);
-    engine_ = TRY(start_web_engine(folder));
-  }
+  // The engine's storage belongs to this machine: the local folder, not the roaming one.
+  if (!engine_) engine_ = TRY(start_web_engine(TRY(app_cache_folder(definition_.config.identity))));
   return engine_.get();
 }
 
 Result<WindowPtr> HostApplication::create_window(WindowSpec spec) {
-  if (!on_ui_thread()) return fail("windows are created on the UI thread");
   const std::string label = spec.config.label;
-  if (windows_.contains(label)) return fail("a window labelled " + label + " already exists");
+  TRY(may_create_window(*this, label, windows_.contains(label)));
   WebEngine* web_engine = TRY(engine());
   auto window = TRY(FrameWindow::create(*this, *web_engine, std::move(spec)));
   windows_.emplace(label, window);
@@ -177,28 +170,19 @@ Result<UpdaterPtr> HostApplication::create_updater(std::stop_token) {
 }
 
 Result<std::filesystem::path> HostApplication::data_dir() {
-  auto root = os::user_data_root();
-  if (!root || definition_.config.identity.identifier.empty()) return fail("no app data folder");
-  return *root / os::path_from_utf8(definition_.config.identity.identifier);
+  return app_data_folder(definition_.config.identity);
 }
 
-bool HostApplication::post_task(std::function<void()> task) {
+void HostApplication::post(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
   if (!messages_ ||
       !::PostMessageW(messages_->hwnd(), kRunTask, 0, reinterpret_cast<LPARAM>(owned.get())))
-    return false;         // the loop is gone: nothing runs any more
+    return;               // the loop is gone: nothing runs any more
   (void)owned.release();  // the loop owns it now
-  return true;
 }
 
-void HostApplication::post(std::function<void()> task) { (void)post_task(std::move(task)); }
-
 Result<void> HostApplication::exit(int code) {
-  if (!on_ui_thread()) {
-    if (!post_task([this, code] { (void)exit(code); })) return fail("the event loop is gone");
-    return {};
-  }
-  ::PostQuitMessage(code);
+  request_exit(*this, code, [](int exit_code) { ::PostQuitMessage(exit_code); });
   return {};
 }
 
@@ -207,17 +191,8 @@ void HostApplication::restart() { restart_program(); }
 Result<int> HostApplication::run() {
   // The setup hook runs once the loop is running, before anything else posted.
   post([this] {
-    if (!definition_.setup) return;
-    Result<void> done;
-    try {
-      done = definition_.setup(*this);
-    } catch (const std::exception& e) {
-      done = fail(e.what());
-    } catch (...) {
-      done = fail("the setup stopped on an unknown error");
-    }
-    if (!done) {
-      setup_error_ = done.error();
+    if (auto done = run_setup(definition_.setup, *this); !done) {
+      setup_error_ = std::move(done.error());
       ::PostQuitMessage(1);
     }
   });

@@ -24,8 +24,6 @@ class NotifyTray;
 class Win32Hotkeys;
 class WebEngine;
 
-// The class of the application's message window: how `quellora --toggle` finds a running copy.
-inline constexpr const wchar_t* kApplicationWindowClass = L"QuelloraApplication";
 // The message that asks the running copy for the hotkey's action (press and release).
 inline constexpr UINT kToggleMessage = WM_APP + 0x51;
 
@@ -79,8 +77,6 @@ class HostApplication final : public Application, private AssemblySteps {
   void create_tray(const TrayConfig& config) override;
 
   std::optional<LRESULT> handle(UINT message, WPARAM, LPARAM);
-  // False when the loop is gone and the task was dropped.
-  bool post_task(std::function<void()> task);
   void dispatch_menu_event(std::string_view item_id);
   void toggle();
   // The engine, started with the first window: without a runtime that window, not the build,
@@ -100,7 +96,7 @@ class HostApplication final : public Application, private AssemblySteps {
   std::unique_ptr<Win32Hotkeys> hotkeys_;
   std::shared_ptr<WebEngine> engine_;
   std::map<std::string, std::shared_ptr<FrameWindow>, std::less<>> windows_;
-  std::map<std::string, std::shared_ptr<NotifyTray>, std::less<>> trays_;
+  std::map<std::string, TrayPtr, std::less<>> trays_;
   std::optional<Error> setup_error_;
 };
 

@@ -19,7 +19,7 @@ bool key_down(UINT virtual_key) {
 
 Win32Hotkeys::~Win32Hotkeys() {
   for (const Binding& binding : bindings_) {
-    if (binding.held) ::KillTimer(window_, static_cast<UINT_PTR>(binding.id));
+    if (binding.held.down()) ::KillTimer(window_, static_cast<UINT_PTR>(binding.id));
     ::UnregisterHotKey(window_, binding.id);
   }
 }
@@ -32,7 +32,7 @@ Result<void> Win32Hotkeys::register_hotkey(const Accelerator& accelerator,
   const UINT modifiers = hotkey_modifiers_of(accelerator.modifiers) | MOD_NOREPEAT;
   if (!::RegisterHotKey(window_, id, modifiers, virtual_key))
     return std::unexpected(last_error("cannot register the hotkey"));
-  bindings_.push_back({id, virtual_key, std::move(handler)});
+  bindings_.push_back({id, virtual_key, std::move(handler), HeldKey{}});
   return {};
 }
 
@@ -41,13 +41,11 @@ bool Win32Hotkeys::handle(UINT message, WPARAM wparam) {
   for (Binding& binding : bindings_) {
     if (static_cast<WPARAM>(binding.id) != wparam) continue;
     if (message == WM_HOTKEY) {
-      if (binding.held) return true;  // still down since the last press
-      binding.held = true;
+      if (!binding.held.changes(KeyState::pressed)) return true;  // still down since its press
       if (binding.handler) binding.handler(KeyState::pressed);
       watch_release(binding);
-    } else if (!key_down(binding.virtual_key)) {
+    } else if (!key_down(binding.virtual_key) && binding.held.changes(KeyState::released)) {
       ::KillTimer(window_, static_cast<UINT_PTR>(binding.id));
-      binding.held = false;
       if (binding.handler) binding.handler(KeyState::released);
     }
     return true;
@@ -58,8 +56,8 @@ bool Win32Hotkeys::handle(UINT message, WPARAM wparam) {
 void Win32Hotkeys::watch_release(Binding& binding) {
   if (::SetTimer(window_, static_cast<UINT_PTR>(binding.id), kReleasePollMs, nullptr)) return;
   // Without a timer the release cannot be seen: report it at once, so no press stays open.
-  binding.held = false;
-  if (binding.handler) binding.handler(KeyState::released);
+  if (binding.held.changes(KeyState::released) && binding.handler)
+    binding.handler(KeyState::released);
 }
 
 }  // namespace quellora::platform::win32

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/held_key.hpp"
 #include "platform/services.hpp"
 
 namespace quellora::platform::win32 {
@@ -29,7 +30,7 @@ class Win32Hotkeys final : public Hotkeys {
     int id;
     UINT virtual_key;
     std::function<void(KeyState)> handler;
-    bool held = false;
+    HeldKey held;
   };
   void watch_release(Binding& binding);
 

@@ -1,11 +1,6 @@
 #include "platform/win32/win32_backend.hpp"
 
-#include <windows.h>
-
-#include <cstdio>
-
 #include "platform/win32/host_application.hpp"
-#include "platform/win32/stop_message.hpp"
 
 namespace quellora::platform::win32 {
 namespace {
@@ -28,25 +23,6 @@ Result<std::unique_ptr<Runtime>> Win32Backend::build(AppDefinition definition) {
       std::make_unique<Win32Runtime>(std::make_unique<HostApplication>(std::move(definition)));
   TRY(runtime->build());
   return std::unique_ptr<Runtime>(std::move(runtime));
-}
-
-void show_startup_stop(std::string_view product_name, std::string_view text) {
-  show_stop_message(product_name, text);
-}
-
-void attach_parent_console() {
-  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output && output != INVALID_HANDLE_VALUE) return;  // already redirected
-  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  (void)std::freopen("CONOUT$", "w", stdout);
-  (void)std::freopen("CONOUT$", "w", stderr);
-}
-
-std::optional<int> toggle_running_program() {
-  const HWND running = ::FindWindowExW(HWND_MESSAGE, nullptr, kApplicationWindowClass, nullptr);
-  if (!running) return std::nullopt;
-  if (!::PostMessageW(running, kToggleMessage, 0, 0)) return std::nullopt;
-  return 0;
 }
 
 }  // namespace quellora::platform::win32

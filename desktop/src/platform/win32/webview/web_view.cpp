@@ -9,6 +9,7 @@
 
 #include <WebView2.h>
 #include "platform/os/windows/wide_text.hpp"
+#include "platform/shell_bridge.hpp"
 #include "platform/win32/virtual_keys.hpp"
 #include "platform/win32/webview/com_handler.hpp"
 #include "platform/win32/webview/engine_text.hpp"
@@ -38,10 +39,6 @@ std::uint8_t held_modifiers() {
   if (::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0) held |= Accelerator::super;
   return held;
 }
-
-// What a request is answered with when the answer could not be built: every request is
-// answered once.
-ChannelAnswer failed_answer() { return {500, "text/plain; charset=utf-8", "internal error", {}}; }
 
 constexpr UINT kRemakeMessage = WM_APP + 1;
 constexpr wchar_t kMessageClass[] = L"QuelloraWebViewMessages";
@@ -253,7 +250,7 @@ class EngineView final : public WebView {
 
   HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args) {
     if (!args) return E_POINTER;
-    ChannelAnswer answer = failed_answer();
+    ChannelAnswer answer = internal_error_answer();
     try {
       ComPtr<ICoreWebView2WebResourceRequest> request;
       if (SUCCEEDED(args->get_Request(request.put())) && request) {
@@ -261,10 +258,10 @@ class EngineView final : public WebView {
           answer = hooks_.channel(asked->request, asked->body);
       }
     } catch (...) {
-      answer = failed_answer();
+      answer = internal_error_answer();
     }
     auto response = response_of(engine_.environment(), answer);
-    if (!response) response = response_of(engine_.environment(), failed_answer());
+    if (!response) response = response_of(engine_.environment(), internal_error_answer());
     if (response) (void)args->put_Response(response->get());
     return S_OK;
   }

@@ -16,6 +16,7 @@
 
 #include "lib/config.hpp"
 #include "lib/navigation.hpp"
+#include "parent_window.hpp"
 #include "platform/origins.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/webview/web_engine.hpp"
@@ -37,21 +38,6 @@ std::size_t count_starting(const std::vector<std::string>& lines, std::string_vi
   return static_cast<std::size_t>(std::ranges::count_if(
       lines, [&](const std::string& line) { return line.starts_with(start); }));
 }
-
-// A parent for the view: a message-only window, as Wine without a display makes no other.
-struct ParentWindow {
-  ParentWindow() {
-    WNDCLASSW type{};
-    type.lpfnWndProc = ::DefWindowProcW;
-    type.hInstance = ::GetModuleHandleW(nullptr);
-    type.lpszClassName = L"QuelloraTestParent";
-    ::RegisterClassW(&type);
-    handle = ::CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               type.hInstance, nullptr);
-  }
-  ~ParentWindow() { ::DestroyWindow(handle); }
-  HWND handle = nullptr;
-};
 
 // What the view reported to its hooks, in order.
 struct Reports {
@@ -114,7 +100,7 @@ class WebViewTest : public ::testing::Test {
 
   RecordingEngineClient engine_client;
   testing::TemporaryFolder folder;
-  ParentWindow parent;
+  testing::ParentWindow parent;
   Reports reports;
   std::shared_ptr<WebEngine> engine;
   std::unique_ptr<WebView> view;

@@ -2,7 +2,6 @@
 
 #include <objbase.h>
 
-
 #include "platform/app_folders.hpp"
 #include "platform/app_rules.hpp"
 #include "platform/memory_tray.hpp"
@@ -16,6 +15,9 @@
 #include "platform/win32/program_path.hpp"
 #include "platform/win32/run_key.hpp"
 #include "platform/win32/shell_opener.hpp"
+#ifdef QUELLORA_TEST_REMOTE
+#include "platform/win32/test_remote.hpp"
+#endif
 #include "platform/win32/webview/web_view.hpp"
 
 namespace quellora::platform::win32 {
@@ -129,6 +131,12 @@ std::optional<LRESULT> HostApplication::handle(UINT message, WPARAM wparam, LPAR
     return 0;
   }
   if (hotkeys_ && hotkeys_->handle(message, wparam)) return 0;
+#ifdef QUELLORA_TEST_REMOTE
+  if (message == WM_COPYDATA && lparam)
+    return guarded(LRESULT{-1}, [&] {
+      return answer_test_remote(*reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+    });
+#endif
   return std::nullopt;
 }
 

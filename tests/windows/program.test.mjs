@@ -31,6 +31,10 @@ after(async () => { await desktop?.stop(); });
 async function start() {
   await desktop.stopApps();
   const app = desktop.launch(await desktop.programFolder(RECORDING_ENGINE));
+  // Asked while it is still being built, the program answers only after a minute (Wine's wait
+  // for the notification area): the docked icon, seen from X, says it is built.
+  await waitFor('the docked icon', async () => (await desktop.dockedIcons()).length > 0,
+    { timeout: 30000, interval: 100 });
   await waitFor('the start page', async () => (await desktop.engineLog()).includes(`navigate ${START_PAGE}`),
     { timeout: 30000, interval: 300 });
   return app;
@@ -52,12 +56,8 @@ async function quitFromMenu(app) {
 
 test('the icon docks with its tooltip; both buttons open the menu; the count line follows the pages', async () => {
   const app = await start();
-  const [icon] = await waitFor('the docked icon', async () => {
-    const icons = await desktop.dockedIcons();
-    return icons.length === 1 && icons;
-  });
-  await desktop.xdotool(['mousemove', String(icon.x), String(icon.y)]);
-  await waitFor('the tooltip', async () => (await desktop.tooltips()).includes('Quellora Vova-Radodev'));
+  assert.equal((await desktop.dockedIcons()).length, 1);
+  assert.ok(await desktop.hoverIcon('Quellora Vova-Radodev'));
 
   for (const button of [1, 3]) {
     const entries = await desktop.openMenu(button);
@@ -81,8 +81,7 @@ test('the icon docks with its tooltip; both buttons open the menu; the count lin
   assert.equal(count.label, '🟢 0 Active Sadhaks in Dhyan');
   await closeMenu();
 
-  await desktop.xdotool(['mousemove', String(icon.x), String(icon.y)]);
-  assert.ok((await desktop.tooltips()).includes('Quellora Vova-Radodev'));
+  assert.ok(await desktop.hoverIcon('Quellora Vova-Radodev'));
   await quitFromMenu(app);
 });
 

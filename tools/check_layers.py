@@ -29,6 +29,9 @@ ALLOWED = {
                        "url", "base"},
     "tray": {"tray", "platform", "platform/os", "url", "base"},
     "lib": {"lib", "tray", "platform", "platform/os", "url", "update", "base"},
+    # The program reaches its backend only through the factory (platform/desktop_backend.hpp):
+    # no backend folder is in its row.
+    "program": {"program", "lib", "tray", "platform", "platform/os", "url", "update", "base"},
 }
 GENERATED = {"build_config.hpp": "lib"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -126,13 +126,26 @@ class EngineView final : public WebView {
       (void)settings->put_IsZoomControlEnabled(FALSE);  // no zoom keys or gestures
     if (background_) set_background_now();
     TRY(listen(*downloads));
-    for (const auto pattern : {L"quellora://*", L"ipc://*"})
-      TRY(check(
-          view_->AddWebResourceRequestedFilter(pattern, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-          "the built-in pages could not be served"));
+    TRY(add_filters());
     TRY(add_scripts());
     (void)controller_->put_Bounds(bounds_);
     (void)controller_->put_IsVisible(visible_ ? TRUE : FALSE);
+    return {};
+  }
+
+  // Our two schemes' requests come to the channel from every document, frames of another
+  // origin too (the filter of older runtimes misses those: their calls then fail in the engine).
+  Result<void> add_filters() {
+    const auto with_sources = view_.query<ICoreWebView2_22>();
+    for (const auto pattern : {L"quellora://*", L"ipc://*"}) {
+      const HRESULT added = with_sources
+                                ? with_sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                      pattern, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                                : view_->AddWebResourceRequestedFilter(
+                                      pattern, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      TRY(check(added, "the built-in pages could not be served"));
+    }
     return {};
   }
 

@@ -119,8 +119,8 @@ TEST_F(WebViewTest, StartsTheEngineWithOurSchemesAndTheUserDataFolder) {
                 "ipc,secure,authority,origins=*");
   EXPECT_TRUE(contains(log, "controller.create window"));
   EXPECT_TRUE(contains(log, "settings.zoom_control 0"));
-  EXPECT_TRUE(contains(log, "filter quellora://* all"));
-  EXPECT_TRUE(contains(log, "filter ipc://* all"));
+  EXPECT_TRUE(contains(log, "filter quellora://* all sources=all"));
+  EXPECT_TRUE(contains(log, "filter ipc://* all sources=all"));
   for (const char* event :
        {"NavigationStarting", "FrameNavigationStarting", "NewWindowRequested", "DownloadStarting",
         "WebResourceRequested", "ProcessFailed", "AcceleratorKeyPressed"})
@@ -338,8 +338,8 @@ TEST_F(WebViewTest, TheBrowserProcessEndingRemakesTheViewInAFreshEngine) {
   EXPECT_EQ(log.front(), "controller.close");
   EXPECT_EQ(count_starting(log, "environment.create"), 1u);
   EXPECT_TRUE(contains(log, "controller.create window"));
-  EXPECT_TRUE(contains(log, "filter quellora://* all"));
-  EXPECT_TRUE(contains(log, "filter ipc://* all"));
+  EXPECT_TRUE(contains(log, "filter quellora://* all sources=all"));
+  EXPECT_TRUE(contains(log, "filter ipc://* all sources=all"));
   EXPECT_EQ(count_starting(log, "script.add"), 2u);
   EXPECT_TRUE(contains(log, "controller.bounds 0,0,1200,800"));
   EXPECT_TRUE(contains(log, "controller.visible 0"));

@@ -125,6 +125,10 @@ HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* to
   return S_OK;
 }
 
+std::string context_name(COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  return context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ? "all" : std::to_string(context);
+}
+
 class Settings final : public Recorded<ICoreWebView2Settings> {
  public:
   HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) override {
@@ -133,8 +137,9 @@ class Settings final : public Recorded<ICoreWebView2Settings> {
   }
 };
 
-class View final : public ComObjectOn<Unimplemented<ICoreWebView2_4>, ICoreWebView2,
-                                      ICoreWebView2_2, ICoreWebView2_3, ICoreWebView2_4> {
+class View final
+    : public ComObjectOn<Unimplemented<ICoreWebView2_22>, ICoreWebView2, ICoreWebView2_2,
+                         ICoreWebView2_3, ICoreWebView2_4, ICoreWebView2_22> {
  public:
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     if (!out) return E_POINTER;
@@ -178,8 +183,16 @@ class View final : public ComObjectOn<Unimplemented<ICoreWebView2_4>, ICoreWebVi
   }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-    record("filter " + utf8(uri) + " " +
-           (context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ? "all" : std::to_string(context)));
+    record("filter " + utf8(uri) + " " + context_name(context));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override {
+    record("filter " + utf8(uri) + " " + context_name(context) + " sources=" +
+           (sources == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL
+                ? "all"
+                : std::to_string(sources)));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE

@@ -5,10 +5,11 @@
 // name with GetProcAddress; the types below are theirs.
 //
 // The engine records every call the backend makes of it, one line each, in order (read with
-// recording_log). An event raised by a test runs the handler the backend registered, at once,
-// on the calling thread, and answers what the handler set (-1: no handler is registered).
-// The engine's own asynchronous answers (an environment, a controller, a script added) come
-// through the calling thread's messages, as the real engine's do.
+// recording_log; a program run whole over it writes them to the file named by the environment's
+// QUELLORA_RECORDING_ENGINE_LOG too). An event raised by a test runs the handler the backend
+// registered, at once, on the calling thread, and answers what the handler set (-1: no handler is
+// registered). The engine's own asynchronous answers (an environment, a controller, a script added)
+// come through the calling thread's messages, as the real engine's do.
 
 #include <cstddef>
 

@@ -79,7 +79,28 @@ Recording& recording() {
   static Recording state;
   return state;
 }
-void record(std::string line) { recording().log.push_back(std::move(line)); }
+// Also appended, a line each, to the file QUELLORA_RECORDING_ENGINE_LOG names, for a test that
+// runs the whole program over this engine and cannot call into it.
+void record(std::string line) {
+  static const std::wstring file = [] {
+    wchar_t name[MAX_PATH];
+    const DWORD length =
+        ::GetEnvironmentVariableW(L"QUELLORA_RECORDING_ENGINE_LOG", name, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(name, length) : std::wstring();
+  }();
+  if (!file.empty()) {
+    const HANDLE out =
+        ::CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+      const std::string text = line + "\n";
+      DWORD written = 0;
+      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+      ::CloseHandle(out);
+    }
+  }
+  recording().log.push_back(std::move(line));
+}
 
 // The engine's asynchronous answers, run from the calling thread's messages.
 constexpr UINT kAnswerMessage = WM_APP + 7;

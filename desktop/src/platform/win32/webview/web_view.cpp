@@ -31,15 +31,6 @@ std::string canonical(std::string text) {
   return parsed ? parsed->href() : text;
 }
 
-std::uint8_t held_modifiers() {
-  std::uint8_t held = 0;
-  if (::GetKeyState(VK_CONTROL) < 0) held |= Accelerator::control;
-  if (::GetKeyState(VK_SHIFT) < 0) held |= Accelerator::shift;
-  if (::GetKeyState(VK_MENU) < 0) held |= Accelerator::alt;
-  if (::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0) held |= Accelerator::super;
-  return held;
-}
-
 constexpr UINT kRemakeMessage = WM_APP + 1;
 constexpr wchar_t kMessageClass[] = L"QuelloraWebViewMessages";
 

@@ -5,9 +5,12 @@ namespace quellora::platform::fake {
 FakeWindow::FakeWindow(WindowSpec spec, std::string start_address, std::shared_ptr<CallLog> log)
     : rules_(std::move(spec)),
       log_(std::move(log)),
-      url_(std::move(start_address)),
       visible_(rules_.spec().config.visible),
-      focused_(rules_.spec().config.visible && rules_.spec().config.focus) {}
+      focused_(rules_.spec().config.visible && rules_.spec().config.focus) {
+  // The start page passes the navigation rule like any other.
+  if (rules_.navigation(start_address, false) == NavigationDecision::allow)
+    url_ = std::move(start_address);
+}
 
 Result<void> FakeWindow::record(std::string_view operation, std::string_view detail) {
   std::string call = label() + "." + std::string(operation);
@@ -67,7 +70,8 @@ Result<std::string> FakeWindow::url() {
 
 Result<void> FakeWindow::navigate(std::string_view url) {
   auto done = record("navigate", url);
-  if (done) url_ = std::string(url);
+  // The host's own navigations pass the rule too; a refused one leaves the page.
+  if (done && rules_.navigation(url, false) == NavigationDecision::allow) url_ = std::string(url);
   return done;
 }
 

@@ -14,7 +14,7 @@ import re
 import sys
 
 # What each folder may include. The tray reaches the core only through tray/tray_host.hpp,
-# which the core implements; the core wires the tray in.
+# which the core implements; the core wires the tray in. "program" is desktop/src itself.
 ALLOWED = {
     "base": {"base"},
     "url": {"url", "base"},
@@ -29,6 +29,10 @@ ALLOWED = {
                        "url", "base"},
     "tray": {"tray", "platform", "platform/os", "url", "base"},
     "lib": {"lib", "tray", "platform", "platform/os", "url", "update", "base"},
+    # The program (main.cpp and its neighbours): every floor and the backends, never the fake
+    # backend nor an OS implementation behind platform/os.
+    "program": {"program", "lib", "tray", "platform", "platform/gtk", "platform/win32",
+                "platform/os", "url", "update", "base"},
 }
 GENERATED = {"build_config.hpp": "lib"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

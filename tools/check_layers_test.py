@@ -42,6 +42,8 @@ class Layers(unittest.TestCase):
             ("src/platform/fake/fake_tray.cpp", "platform/gtk/gobject_ref.hpp",
              "platform/fake/ may not include platform/gtk/"),
             ("src/lib/startup.cpp", "embedded_assets.hpp", "lib/ may not include embedded_assets"),
+            ("src/main.cpp", "platform/fake/fake_backend.hpp",
+             "program/ may not include platform/fake/"),
         ]:
             with self.subTest(name):
                 code, errors, stamped = check({**GOOD, name: f'// x\n#include "{include}"\n'})

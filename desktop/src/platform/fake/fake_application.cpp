@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/channel.hpp"
+#include "platform/window_rules.hpp"
 #include "url/percent_encoding.hpp"
 
 namespace quellora::platform::fake {
@@ -59,9 +60,9 @@ Result<WindowPtr> FakeApplication::create_window(WindowSpec spec) {
     return std::unexpected(*error);
   }
   if (window(label)) return base::fail("a window labelled " + label + " already exists");
+  const std::string start = TRY(start_address(spec.config));
   log_->add("app.create_window " + label);
-  const std::string first_url = std::string(kBuiltinOrigin) + "/" + spec.config.url;
-  auto created = std::make_shared<FakeWindow>(std::move(spec), first_url, log_);
+  auto created = std::make_shared<FakeWindow>(std::move(spec), start, log_);
   windows_[label] = created;
   return created;
 }

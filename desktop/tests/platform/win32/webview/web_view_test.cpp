@@ -364,17 +364,24 @@ TEST_F(WebViewTest, TheWindowsStateReachesTheController) {
                 "controller.background 13,11,9,255"}));
 }
 
-TEST_F(WebViewTest, NavigatesEvaluatesAndReadsTheAddress) {
+// The host's own navigations start as the page's do, through the rule.
+TEST_F(WebViewTest, NavigatesThroughTheRuleEvaluatesAndReadsTheAddress) {
   open();
   engine_client.clear();
   const std::string start = std::string(kBuiltinOrigin) + "/index.html";
   ASSERT_TRUE(view->navigate(start));
+  testing::run_pending_messages();
   EXPECT_EQ(view->url().value(), start);
+  ASSERT_TRUE(view->navigate("https://elsewhere.example/"));
+  testing::run_pending_messages();
+  EXPECT_EQ(view->url().value(), start);
+  ASSERT_EQ(reports.navigations.size(), 2u);
+  EXPECT_EQ(reports.navigations[1], std::pair(std::string("https://elsewhere.example/"), false));
   ASSERT_TRUE(view->eval("window.VMRKChamber && window.VMRKChamber.toggleDrone()"));
   testing::run_pending_messages();
   EXPECT_EQ(engine_client.log(),
             (std::vector<std::string>{
-                "navigate " + start,
+                "navigate " + start, "navigate https://elsewhere.example/",
                 "execute_script window.VMRKChamber && window.VMRKChamber.toggleDrone()"}));
 }
 

@@ -23,10 +23,15 @@ using RecordingScript = std::size_t (*)(int index, char* out, std::size_t size);
 // The last response the backend set for a resource request: "STATUS REASON\n", the header
 // lines as given, "\n", then the body.
 using RecordingResponse = std::size_t (*)(char* out, std::size_t size);
+// The top document's address (UTF-8), and how many of the view's own navigations have not
+// started yet (each starts from the thread's messages, through the navigation handler).
+using RecordingSource = std::size_t (*)(char* out, std::size_t size);
+using RecordingPendingNavigations = int (*)();
 // 0: the machine has no runtime (the loader answers as the real one then); 1: it has one.
 using RecordingSetRuntime = void (*)(int present);
 
-// Navigation of the top document (frame = 0) or a frame (1). Answers Cancel.
+// Navigation of the top document (frame = 0) or a frame (1). Answers Cancel; a top-level one
+// that goes ahead makes its address the top document's.
 using RaiseNavigation = int (*)(const wchar_t* uri, int user_initiated, int redirected, int frame);
 // Answers Handled.
 using RaiseNewWindow = int (*)(const wchar_t* uri, int user_initiated);

@@ -65,6 +65,9 @@ struct Recording {
   std::vector<std::string> scripts;
   std::string last_response;
   bool runtime_present = true;
+  // The top document's address, and the host's navigations not yet started.
+  std::wstring source = L"about:blank";
+  int pending_navigations = 0;
   ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
   ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
@@ -134,6 +137,10 @@ void answer_later(std::function<void()> answer) {
 template <class Interface>
 using Recorded = ComObjectOn<Unimplemented<Interface>, Interface>;
 
+// A navigation of the top document or a frame through the backend's handler: whether it was
+// cancelled. A top-level one that goes ahead is the new page.
+bool start_navigation(const std::wstring& uri, BOOL user, BOOL redirected, bool frame);
+
 // Registers the handler in `slot` and hands out a token.
 template <class Handler>
 HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* token,
@@ -167,11 +174,18 @@ class View final
     *out = make_com<Settings>().release();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return put_text(source_, uri); }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    return put_text(recording().source, uri);
+  }
+  // As the engine does: the navigation starts after the call returns, through the handler.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (!uri) return E_INVALIDARG;
-    source_ = uri;
     record("navigate " + utf8(uri));
+    ++recording().pending_navigations;
+    answer_later([address = std::wstring(uri)] {
+      --recording().pending_navigations;
+      start_navigation(address, FALSE, FALSE, false);
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -244,9 +258,6 @@ class View final
                                               EventRegistrationToken* token) override {
     return keep(recording().process_failed, handler, token, "ProcessFailed");
   }
-
- private:
-  std::wstring source_ = L"about:blank";
 };
 
 class Controller final : public ComObjectOn<Unimplemented<ICoreWebView2Controller2>,
@@ -333,6 +344,7 @@ class Environment final : public Recorded<ICoreWebView2Environment> {
     auto owned = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
     answer_later([owned] {
       ComPtr<ICoreWebView2> view = make_com<View>();
+      recording().source = L"about:blank";
       ComPtr<ICoreWebView2Controller> controller = make_com<Controller>(view);
       recording().view = view;
       recording().controller = controller;
@@ -587,6 +599,15 @@ std::string schemes_of(ICoreWebView2EnvironmentOptions* options) {
   return out;
 }
 
+bool start_navigation(const std::wstring& uri, BOOL user, BOOL redirected, bool frame) {
+  const auto& handler = frame ? recording().frame_navigation : recording().navigation;
+  auto args = make_com<NavigationArgs>(uri, user, redirected);
+  if (handler) handler->Invoke(recording().view.get(), args.get());
+  if (args->cancel()) return true;
+  if (!frame) recording().source = uri;
+  return false;
+}
+
 std::size_t copy_out(const std::string& text, char* out, std::size_t size) {
   if (out && size) std::memcpy(out, text.data(), std::min(size, text.size()));
   return text.size();
@@ -650,11 +671,17 @@ __declspec(dllexport) void recording_set_runtime(int present) {
 
 __declspec(dllexport) int raise_navigation(const wchar_t* uri, int user, int redirected,
                                            int frame) {
-  auto& handler = frame ? recording().frame_navigation : recording().navigation;
+  const auto& handler = frame ? recording().frame_navigation : recording().navigation;
   if (!handler || !uri) return -1;
-  auto args = make_com<NavigationArgs>(uri, user ? TRUE : FALSE, redirected ? TRUE : FALSE);
-  handler->Invoke(recording().view.get(), args.get());
-  return args->cancel() ? 1 : 0;
+  return start_navigation(uri, user ? TRUE : FALSE, redirected ? TRUE : FALSE, frame != 0) ? 1 : 0;
+}
+
+__declspec(dllexport) std::size_t recording_source(char* out, std::size_t size) {
+  return copy_out(utf8(recording().source), out, size);
+}
+
+__declspec(dllexport) int recording_pending_navigations() {
+  return recording().pending_navigations;
 }
 
 __declspec(dllexport) int raise_new_window(const wchar_t* uri, int user) {

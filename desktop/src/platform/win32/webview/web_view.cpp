@@ -9,7 +9,6 @@
 
 #include <WebView2.h>
 #include "platform/os/windows/wide_text.hpp"
-#include "platform/shell_bridge.hpp"
 #include "platform/win32/virtual_keys.hpp"
 #include "platform/win32/webview/com_handler.hpp"
 #include "platform/win32/webview/engine_text.hpp"
@@ -36,10 +35,10 @@ constexpr wchar_t kMessageClass[] = L"QuelloraWebViewMessages";
 
 class EngineView final : public WebView {
  public:
-  EngineView(WebEngine& engine, HWND parent, std::string init_script, WebViewHooks hooks)
+  EngineView(WebEngine& engine, HWND parent, const std::vector<std::string_view>& scripts,
+             WebViewHooks hooks)
       : engine_(engine), parent_(parent), hooks_(std::move(hooks)) {
-    scripts_.push_back(top_document_only(shell_bridge_js()));
-    scripts_.push_back(top_document_only(init_script));
+    for (const std::string_view script : scripts) scripts_.push_back(top_document_only(script));
   }
   ~EngineView() override {
     detach();
@@ -367,9 +366,9 @@ class EngineView final : public WebView {
 }  // namespace
 
 Result<std::unique_ptr<WebView>> WebView::create(WebEngine& engine, HWND parent,
-                                                 std::string init_script, WebViewHooks hooks) {
-  auto view =
-      std::make_unique<EngineView>(engine, parent, std::move(init_script), std::move(hooks));
+                                                 const std::vector<std::string_view>& scripts,
+                                                 WebViewHooks hooks) {
+  auto view = std::make_unique<EngineView>(engine, parent, scripts, std::move(hooks));
   TRY(view->start());
   return std::unique_ptr<WebView>(std::move(view));
 }

@@ -21,6 +21,7 @@
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/webview/web_engine.hpp"
 #include "platform/win32/webview/web_view.hpp"
+#include "platform/window_rules.hpp"
 #include "recording_engine_client.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -92,7 +93,11 @@ class WebViewTest : public ::testing::Test {
 
   void open(WebViewHooks with) {
     engine = start_web_engine(folder.data).value();
-    auto made = WebView::create(*engine, parent.handle, "window.pageBridge = 1;", std::move(with));
+    WindowSpec spec;
+    spec.init_script = "window.pageBridge = 1;";
+    const WindowRules rules(std::move(spec));
+    auto made =
+        WebView::create(*engine, parent.handle, rules.document_start_scripts(), std::move(with));
     ASSERT_TRUE(made) << made.error().message;
     view = std::move(*made);
   }

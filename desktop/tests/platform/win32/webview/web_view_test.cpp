@@ -353,6 +353,28 @@ TEST_F(WebViewTest, TheBrowserProcessEndingRemakesTheViewInAFreshEngine) {
   EXPECT_EQ(engine_client.navigation(L"https://elsewhere.example/", true, false, false), 1);
 }
 
+// Without a runtime any more, the view stays closed: its operations fail, nothing is raised.
+TEST_F(WebViewTest, AViewThatCannotBeRemadeStaysClosed) {
+  open();
+  engine_client.set_runtime(false);
+  engine_client.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  testing::run_pending_messages();
+  EXPECT_TRUE(reports.crashes.empty());
+  EXPECT_FALSE(view->navigate(std::string(kBuiltinOrigin) + "/index.html"));
+  EXPECT_FALSE(view->url());
+  view->set_visible(false);  // nothing to tell, and no failure
+  EXPECT_EQ(engine_client.navigation(L"https://elsewhere.example/", true, false, false), -1);
+}
+
+// A view that goes closes its controller: the engine calls none of its handlers again.
+TEST_F(WebViewTest, AViewThatGoesClosesItsController) {
+  open();
+  view.reset();
+  EXPECT_TRUE(contains(engine_client.log(), "controller.close"));
+  EXPECT_EQ(engine_client.navigation(L"https://elsewhere.example/", true, false, false), -1);
+  EXPECT_EQ(engine_client.resource(L"GET", wide_of(kBuiltinOrigin) + L"/index.html", L"", ""), -1);
+}
+
 // Hidden or minimised, the view is told it is not visible, so it draws nothing.
 TEST_F(WebViewTest, TheWindowsStateReachesTheController) {
   open();

@@ -286,8 +286,17 @@ class Controller final : public ComObjectOn<Unimplemented<ICoreWebView2Controlle
                             EventRegistrationToken* token) override {
     return keep(recording().key, handler, token, "AcceleratorKeyPressed");
   }
+  // A closed controller raises nothing more: the engine lets go of every handler.
   HRESULT STDMETHODCALLTYPE Close() override {
     record("controller.close");
+    auto& state = recording();
+    state.navigation.reset();
+    state.frame_navigation.reset();
+    state.new_window.reset();
+    state.download.reset();
+    state.resource.reset();
+    state.process_failed.reset();
+    state.key.reset();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {

@@ -86,8 +86,7 @@ class EngineView final : public WebView {
 
   void set_background(const Rgba& colour) override {
     background_ = COREWEBVIEW2_COLOR{colour.alpha, colour.red, colour.green, colour.blue};
-    if (auto controller = controller_.query<ICoreWebView2Controller2>())
-      (void)controller->put_DefaultBackgroundColor(*background_);
+    set_background_now();
   }
 
  private:
@@ -114,7 +113,7 @@ class EngineView final : public WebView {
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(view_->get_Settings(settings.put())) && settings)
       (void)settings->put_IsZoomControlEnabled(FALSE);  // no zoom keys or gestures
-    if (background_) set_background_now();
+    set_background_now();
     TRY(listen(*downloads));
     TRY(add_filters());
     TRY(add_scripts());
@@ -139,7 +138,9 @@ class EngineView final : public WebView {
     return {};
   }
 
+  // A runtime too old for it keeps its white until the page paints.
   void set_background_now() {
+    if (!background_) return;
     if (auto controller = controller_.query<ICoreWebView2Controller2>())
       (void)controller->put_DefaultBackgroundColor(*background_);
   }

@@ -334,6 +334,7 @@ TEST_F(WebViewTest, TheBrowserProcessEndingRemakesTheViewInAFreshEngine) {
   open();
   view->set_bounds(RECT{0, 0, 1200, 800});
   view->set_visible(false);
+  view->set_background(Rgba{13, 11, 9, 255});
   engine_client.clear();
   engine_client.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
   EXPECT_TRUE(reports.crashes.empty());  // not inside the engine's event
@@ -348,6 +349,7 @@ TEST_F(WebViewTest, TheBrowserProcessEndingRemakesTheViewInAFreshEngine) {
   EXPECT_EQ(count_starting(log, "script.add"), 2u);
   EXPECT_TRUE(contains(log, "controller.bounds 0,0,1200,800"));
   EXPECT_TRUE(contains(log, "controller.visible 0"));
+  EXPECT_TRUE(contains(log, "controller.background 13,11,9,255"));
   EXPECT_EQ(reports.crashes, std::vector<std::string>{"page"});
   // The new view reports as the old one did.
   EXPECT_EQ(engine_client.navigation(L"https://elsewhere.example/", true, false, false), 1);

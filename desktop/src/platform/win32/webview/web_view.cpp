@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <WebView2.h>
+#include "platform/origins.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/virtual_keys.hpp"
 #include "platform/win32/webview/com_handler.hpp"
@@ -92,19 +94,23 @@ class EngineView final : public WebView {
  private:
   // A controller in `parent_` with everything the view hangs on it.
   Result<void> attach() {
-    bool answered = false;
-    HRESULT outcome = E_FAIL;
+    // Shared with the handler, which the engine may still call after a wait that ended early.
+    struct Answer {
+      bool given = false;
+      HRESULT outcome = E_FAIL;
+      ComPtr<ICoreWebView2Controller> controller;
+    };
+    const auto answer = std::make_shared<Answer>();
     auto made = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        [&](HRESULT result, ICoreWebView2Controller* controller) {
-          answered = true;
-          outcome = result;
-          controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+        [answer](HRESULT result, ICoreWebView2Controller* controller) {
+          *answer = {true, result, ComPtr<ICoreWebView2Controller>::share(controller)};
           return S_OK;
         });
     TRY(check(engine_.environment().CreateCoreWebView2Controller(parent_, made.get()),
               "the web view could not be made"));
-    TRY(run_messages_until([&] { return answered; }));
-    TRY(check(outcome, "the web view could not be made"));
+    TRY(run_messages_until([&] { return answer->given; }));
+    TRY(check(answer->outcome, "the web view could not be made"));
+    controller_ = answer->controller;
     if (!controller_) return fail("the web view could not be made: the engine made none");
     TRY(check(controller_->get_CoreWebView2(view_.put()), "the web view could not be reached"));
     auto downloads = view_.query<ICoreWebView2_4>();
@@ -126,13 +132,14 @@ class EngineView final : public WebView {
   // origin too (the filter of older runtimes misses those: their calls then fail in the engine).
   Result<void> add_filters() {
     const auto with_sources = view_.query<ICoreWebView2_22>();
-    for (const auto pattern : {L"quellora://*", L"ipc://*"}) {
+    for (const std::string_view scheme : {kBuiltinScheme, kIpcScheme}) {
+      const std::wstring pattern = wide_of(scheme) + L"://*";
       const HRESULT added = with_sources
                                 ? with_sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                                      pattern, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                      pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
                                       COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
                                 : view_->AddWebResourceRequestedFilter(
-                                      pattern, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+                                      pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
       TRY(check(added, "the built-in pages could not be served"));
     }
     return {};
@@ -147,20 +154,23 @@ class EngineView final : public WebView {
 
   // Registered before the first page, and awaited: a page opened sooner would run without them.
   Result<void> add_scripts() {
-    std::size_t waiting = scripts_.size();
-    HRESULT outcome = S_OK;
+    struct Answers {
+      std::size_t waiting;
+      HRESULT outcome = S_OK;
+    };
+    const auto answers = std::make_shared<Answers>(Answers{scripts_.size()});
     for (const auto& script : scripts_) {
       auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-          [&](HRESULT result, LPCWSTR) {
-            if (FAILED(result)) outcome = result;
-            --waiting;
+          [answers](HRESULT result, LPCWSTR) {
+            if (FAILED(result)) answers->outcome = result;
+            --answers->waiting;
             return S_OK;
           });
       TRY(check(view_->AddScriptToExecuteOnDocumentCreated(wide_of(script).c_str(), added.get()),
                 "the page scripts could not be added"));
     }
-    TRY(run_messages_until([&] { return waiting == 0; }));
-    return check(outcome, "the page scripts could not be added");
+    TRY(run_messages_until([&] { return answers->waiting == 0; }));
+    return check(answers->outcome, "the page scripts could not be added");
   }
 
   Result<void> listen(ICoreWebView2_4& downloads) {

@@ -454,5 +454,22 @@ TEST_F(WebViewTest, NoRuntimeIsAnErrorThatNamesTheRuntimeAndWhereToGetIt) {
       std::string::npos);
 }
 
+// Any other failure of the engine's start says what failed and the system's reason.
+TEST_F(WebViewTest, AnEngineOrViewThatCannotBeMadeIsAnErrorThatSaysWhy) {
+  engine_client.fail_next(false, E_ACCESSDENIED);  // say, a data folder it may not write
+  const auto started = start_web_engine(folder.data);
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().message.starts_with("the web engine could not start: "))
+      << started.error().message;
+  EXPECT_TRUE(started.error().message.ends_with("(HRESULT 0x80070005)")) << started.error().message;
+
+  engine = start_web_engine(folder.data).value();
+  engine_client.fail_next(true, E_FAIL);
+  const auto made = WebView::create(*engine, parent.handle, {}, hooks());
+  ASSERT_FALSE(made);
+  EXPECT_TRUE(made.error().message.starts_with("the web view could not be made: "))
+      << made.error().message;
+}
+
 }  // namespace
 }  // namespace quellora::platform::win32

@@ -27,6 +27,9 @@ using RecordingResponse = std::size_t (*)(char* out, std::size_t size);
 // started yet (each starts from the thread's messages, through the navigation handler).
 using RecordingSource = std::size_t (*)(char* out, std::size_t size);
 using RecordingPendingNavigations = int (*)();
+// The next environment (controller = 0) or controller (1) is not made: its completion handler
+// is answered with `failure`.
+using RecordingFailNext = void (*)(int controller, long failure);
 // 0: the machine has no runtime (the loader answers as the real one then); 1: it has one.
 using RecordingSetRuntime = void (*)(int present);
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/webview/com_object.hpp"
@@ -68,6 +69,9 @@ struct Recording {
   // The top document's address, and the host's navigations not yet started.
   std::wstring source = L"about:blank";
   int pending_navigations = 0;
+  // What the next environment or controller is answered with instead of being made.
+  HRESULT environment_failure = S_OK;
+  HRESULT controller_failure = S_OK;
   ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
   ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
@@ -351,7 +355,12 @@ class Environment final : public Recorded<ICoreWebView2Environment> {
     if (!handler) return E_POINTER;
     record(std::string("controller.create ") + (::IsWindow(parent) ? "window" : "no window"));
     auto owned = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
-    answer_later([owned] {
+    const HRESULT failure = std::exchange(recording().controller_failure, S_OK);
+    answer_later([owned, failure] {
+      if (FAILED(failure)) {
+        owned->Invoke(failure, nullptr);
+        return;
+      }
       ComPtr<ICoreWebView2> view = make_com<View>();
       recording().source = L"about:blank";
       ComPtr<ICoreWebView2Controller> controller = make_com<Controller>(view);
@@ -646,7 +655,12 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
          " target=" + utf8(target) + " schemes=" + schemes_of(options));
   ::CoTaskMemFree(target);
   auto owned = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
-  answer_later([owned] {
+  const HRESULT failure = std::exchange(recording().environment_failure, S_OK);
+  answer_later([owned, failure] {
+    if (FAILED(failure)) {
+      owned->Invoke(failure, nullptr);
+      return;
+    }
     ComPtr<ICoreWebView2Environment> environment = make_com<Environment>();
     owned->Invoke(S_OK, environment.get());
   });
@@ -672,6 +686,10 @@ __declspec(dllexport) std::size_t recording_script(int index, char* out, std::si
 
 __declspec(dllexport) std::size_t recording_response(char* out, std::size_t size) {
   return copy_out(recording().last_response, out, size);
+}
+
+__declspec(dllexport) void recording_fail_next(int controller, HRESULT failure) {
+  (controller ? recording().controller_failure : recording().environment_failure) = failure;
 }
 
 __declspec(dllexport) void recording_set_runtime(int present) {

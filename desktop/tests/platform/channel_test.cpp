@@ -130,6 +130,11 @@ TEST(Channel, AnAdmittedCallAnswersJsonToItsOwnOriginOnlyAndUncached) {
   EXPECT_EQ(channel.call(kIpc + "//echo", "[1]").body, "[1]");
   // An empty body is an empty argument object.
   EXPECT_EQ(channel.call(kIpc + "/echo", "").body, "{}");
+  // The address a page's script posts a name to leads back to that name.
+  EXPECT_EQ(platform::channel_address("two words"), kIpc + "/two%20words");
+  EXPECT_EQ(channel.call(platform::channel_address("two words")).body, "2");
+  EXPECT_EQ(channel.call(platform::channel_address("a/b?c")).body,
+            "a/b?c not allowed on this page");
 }
 
 TEST(Channel, ARefusedCallIsDecidedBeforeItsBodyIsRead) {

@@ -96,6 +96,8 @@ TEST(Channel, ServesAssetsByPathOnTheBuiltinOriginOnlyAndPutsThePolicyOnHtmlAlon
       {kBuiltin + "/missing.js", 404, "not found"},
       {kBuiltin + "/icons/icon-32.png", 404, "not found"},  // the host's own images
       {kBuiltin + "/vendor/../icons/icon-32.png", 404, "not found"},
+      {kBuiltin + "//icons/icon-32.png", 404, "not found"},
+      {kBuiltin + "/icons%2Ficon-32.png", 404, "not found"},
       {"quellora://evil.example/index.html", 404, "not found"},
       {kBuiltin + ":8080/index.html", 404, "not found"},
       {kIpc + "/index.html", 404, "not found"},

@@ -4,7 +4,6 @@
 
 #include "platform/channel.hpp"
 #include "platform/window_rules.hpp"
-#include "url/percent_encoding.hpp"
 
 namespace quellora::platform::fake {
 
@@ -142,10 +141,8 @@ Result<Json> FakeApplication::invoke(std::string command, std::optional<std::str
                                      std::string body, std::string method,
                                      std::string window_label) {
   // The address the page's bridge script posts to.
-  const ChannelRequest request{
-      std::move(method),
-      std::string(kIpcOrigin) + "/" + url::percent_encode(command, url::kComponentSet),
-      std::move(origin), std::move(window_label)};
+  const ChannelRequest request{std::move(method), channel_address(command), std::move(origin),
+                               std::move(window_label)};
   ChannelAnswer answer = call_channel(request, body);
   if (answer.status != 200) return base::fail(std::move(answer.body));
   return Json::parse(answer.body);

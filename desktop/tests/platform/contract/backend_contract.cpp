@@ -119,8 +119,8 @@ TEST_P(BackendContract, EveryNavigationAsksTheRuleAndARefusedOneLeavesThePage) {
     driver->page_navigates(*window, allowed);
     EXPECT_TRUE(driver->wait_until([&] { return window->url() == allowed; }));
     ASSERT_TRUE(window->navigate(kPage));  // the host's own navigations pass the rule too
-    EXPECT_TRUE(driver->wait_until([&] { return window->url() == kPage; }));
-    EXPECT_EQ(asked.back(), kPage);
+    EXPECT_TRUE(driver->wait_until([&] { return asked.back() == kPage; }));
+    EXPECT_EQ(window->url(), kPage);
   });
 }
 

@@ -44,8 +44,7 @@ class FakeDriver final : public BackendDriver {
     const auto page = url::parse(fake(window).current_url());
     const std::string origin = page ? page->protocol() + "//" + page->host() : "null";
     const platform::ChannelAnswer answer = backend_.app()->call_channel(
-        {"POST", std::string(platform::kIpcOrigin) + "/" + command, origin, window.label()},
-        args_json);
+        {"POST", platform::channel_address(command), origin, window.label()}, args_json);
     settled((answer.status == 200 ? "ok " : "error ") + answer.body);
   }
 

@@ -1,33 +1,20 @@
 #include "platform/gtk/webkit/web_window.hpp"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/guarded_callback.hpp"
 #include "platform/gtk/host_application.hpp"
 #include "platform/gtk/key_values.hpp"
-#include "platform/gtk/png_image.hpp"
+#include "platform/gtk/window_background.hpp"
+#include "platform/gtk/window_icon.hpp"
+#include "platform/gtk/x11/active_window.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
-
-std::string css_colour(const Rgba& c) {
-  char text[32];
-  std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.3f)", c.red, c.green, c.blue, c.alpha / 255.0);
-  return text;
-}
-
-GdkRGBA gdk_colour(const Rgba& c) {
-  return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
-}
 
 void add_user_script(WebKitUserContentManager* content, std::string_view text) {
   const std::string source(text);
@@ -41,30 +28,6 @@ std::string request_uri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   return uri ? uri : "";
-}
-
-// The window manager's idea of the active window. GTK's own focus flag turns false while a
-// global key grab is active, which would make the hotkey unable to tell that its window is
-// in front.
-std::optional<bool> wm_says_active(GtkWindow* window) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  GdkDisplay* display = gdk_display_get_default();
-  if (!gdk_window || !display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
-  Display* x = GDK_DISPLAY_XDISPLAY(display);
-  const Atom active = gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  gdk_x11_display_error_trap_push(display);
-  const int status = XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW,
-                                        &type, &format, &count, &remaining, &data);
-  const int error = gdk_x11_display_error_trap_pop(display);
-  std::optional<bool> answer;
-  if (status == Success && error == 0 && type == XA_WINDOW && format == 32 && count == 1 && data)
-    answer = *reinterpret_cast<::Window*>(data) == GDK_WINDOW_XID(gdk_window);
-  if (data) XFree(data);
-  return answer;
 }
 
 bool would_download(WebKitResponsePolicyDecision* decision) {
@@ -83,18 +46,6 @@ constexpr char kWindowKey[] = "quellora-web-window";
 gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
   webkit_download_cancel(download);
   return TRUE;  // handled: the engine chooses no destination of its own
-}
-
-// The key as the core names keys: its key code and the modifiers held with it.
-Accelerator key_of(const GdkEventKey* event) {
-  const auto state = event->state & gtk_accelerator_get_default_mod_mask();
-  Accelerator key;
-  if (state & GDK_CONTROL_MASK) key.modifiers |= Accelerator::control;
-  if (state & GDK_SHIFT_MASK) key.modifiers |= Accelerator::shift;
-  if (state & GDK_MOD1_MASK) key.modifiers |= Accelerator::alt;
-  if (state & GDK_SUPER_MASK) key.modifiers |= Accelerator::super;
-  key.key = key_of_keyval(event->keyval);
-  return key;
 }
 
 }  // namespace
@@ -137,15 +88,8 @@ void WebWindow::configure() {
   GtkWindow* window = window_.get();
   GtkWidget* window_widget = GTK_WIDGET(window);
 
-  // The background shows until the page paints: on the window and in the view itself.
-  auto css = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
-  const std::string rule = "window { background-color: " + css_colour(config.background) + "; }";
-  gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window_widget),
-                                 GTK_STYLE_PROVIDER(css.get()),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  const GdkRGBA background = gdk_colour(config.background);
-  webkit_web_view_set_background_color(view_.get(), &background);
+  // The background shows until the page paints.
+  paint_background(window, view_.get(), config.background);
 
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, config.inner_size.width, config.inner_size.height);
@@ -172,25 +116,8 @@ void WebWindow::configure() {
   if (!config.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_.get()));
 }
 
-// The theme's icon when the app is installed; else the images the program carries.
 void WebWindow::set_icons() {
-  const std::string icon_name = theme_icon_name(app_->identity().identifier);
-  if (!icon_name.empty()) {
-    gtk_window_set_icon_name(window_.get(), icon_name.c_str());
-    return;
-  }
-  const auto& assets = app_->assets();
-  if (!assets) return;
-  std::vector<GRef<GdkPixbuf>> pixbufs;  // holds the images while the list points at them
-  GList* icons = nullptr;
-  for (std::string_view path : kWindowIconPaths)
-    if (auto png = assets(path))
-      if (auto pixbuf = decode_png(png->bytes)) {
-        icons = g_list_append(icons, pixbuf.get());
-        pixbufs.push_back(std::move(pixbuf));
-      }
-  if (icons) gtk_window_set_icon_list(window_.get(), icons);
-  g_list_free(icons);
+  set_window_icon(window_.get(), app_->identity().identifier, app_->assets());
 }
 
 void WebWindow::connect_signals() {
@@ -292,7 +219,7 @@ Result<bool> WebWindow::is_visible() {
 Result<bool> WebWindow::is_focused() {
   TRY(alive());
   if (!gtk_widget_get_visible(GTK_WIDGET(window_.get()))) return false;
-  if (auto active = wm_says_active(window_.get())) return *active;
+  if (auto active = window_manager_says_active(window_.get())) return *active;
   // A Wayland compositor says which toplevel it has activated; GTK's own flag follows the
   // keyboard focus, which a seat without a keyboard never gives.
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
@@ -387,7 +314,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
-    return static_cast<WebWindow*>(data)->rules_.key_taken(key_of(event));
+    return static_cast<WebWindow*>(data)->rules_.key_taken(accelerator_of(*event));
   });
 }
 

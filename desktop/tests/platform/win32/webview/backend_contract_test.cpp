@@ -12,6 +12,7 @@
 #include <string>
 
 #include "contract/backend_contract.hpp"
+#include "platform/channel.hpp"
 #include "platform/origins.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/frame_window.hpp"
@@ -94,9 +95,8 @@ class Win32Driver final : public BackendDriver {
                   std::function<void(std::string)> settled) override {
     const auto page = url::parse(engine_.source());
     const std::string origin = page ? page->protocol() + "//" + page->host() : "null";
-    const int status =
-        engine_.resource(L"POST", wide_of(std::string(platform::kIpcOrigin) + "/" + command),
-                         L"Origin: " + wide_of(origin) + L"\r\n", args_json);
+    const int status = engine_.resource(L"POST", wide_of(platform::channel_address(command)),
+                                        L"Origin: " + wide_of(origin) + L"\r\n", args_json);
     settled((status == 200 ? "ok " : "error ") + body_of(engine_.response()));
   }
 

@@ -52,8 +52,7 @@ class ChannelRowsTest : public ::testing::Test {
   int call(std::string_view command, std::optional<std::string> origin,
            std::string_view body = R"({"sessions":[]})") {
     const std::wstring headers = origin ? L"Origin: " + wide_of(*origin) + L"\r\n" : L"";
-    return engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/" + wide_of(command), headers,
-                                  body);
+    return engine_client.resource(L"POST", wide_of(channel_address(command)), headers, body);
   }
 
   testing::RecordingEngineClient engine_client;

@@ -17,6 +17,7 @@
 #include "lib/config.hpp"
 #include "lib/navigation.hpp"
 #include "parent_window.hpp"
+#include "platform/channel.hpp"
 #include "platform/origins.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/webview/web_engine.hpp"
@@ -270,12 +271,12 @@ TEST_F(WebViewTest, ChannelRequestsCarryTheEngineSetOriginAndTheirBody) {
   for (const auto& row : rows) {
     reports.requests.clear();
     reports.bodies.clear();
-    EXPECT_EQ(engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/set_active_sadhaks",
+    EXPECT_EQ(engine_client.resource(L"POST", wide_of(channel_address("set_active_sadhaks")),
                                      row.headers, body),
               200);
     ASSERT_EQ(reports.requests.size(), 1u);
     EXPECT_EQ(reports.requests[0].method, "POST");
-    EXPECT_EQ(reports.requests[0].address, std::string(kIpcOrigin) + "/set_active_sadhaks");
+    EXPECT_EQ(reports.requests[0].address, channel_address("set_active_sadhaks"));
     EXPECT_EQ(reports.requests[0].origin, row.origin);
     EXPECT_EQ(reports.requests[0].window_label, "");
     EXPECT_EQ(reports.bodies[0], body);
@@ -293,7 +294,7 @@ TEST_F(WebViewTest, TheChannelsAnswerBecomesTheEnginesResponse) {
   EXPECT_EQ(engine_client.response(),
             "200 OK\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 15\r\n"
             "Content-Security-Policy: default-src 'self'\n<!doctype html>");
-  EXPECT_EQ(engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/take_offline_queue",
+  EXPECT_EQ(engine_client.resource(L"POST", wide_of(channel_address("take_offline_queue")),
                                    L"Origin: " + wide_of(app::site_origin()) + L"\r\n", "{}"),
             200);
   EXPECT_EQ(engine_client.response(),
@@ -308,7 +309,7 @@ TEST_F(WebViewTest, ARequestWhoseAnswerFailsIsAnsweredWithAnError) {
     throw std::runtime_error("broken");
   };
   open(std::move(failing));
-  EXPECT_EQ(engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/focus_shield", L"", "{}"),
+  EXPECT_EQ(engine_client.resource(L"POST", wide_of(channel_address("focus_shield")), L"", "{}"),
             500);
   EXPECT_TRUE(engine_client.response().starts_with("500 Internal Server Error\n"));
 }

@@ -14,7 +14,7 @@ import re
 import sys
 
 # What each folder may include. The tray reaches the core only through tray/tray_host.hpp,
-# which the core implements; the core wires the tray in.
+# which the core implements; the core wires the tray in. "program" is desktop/src itself.
 ALLOWED = {
     "base": {"base"},
     "url": {"url", "base"},

@@ -46,6 +46,8 @@ class Layers(unittest.TestCase):
              "program/ may not include platform/win32/"),
             ("src/command_line.cpp", "platform/gtk/dbus/bus_toggle.hpp",
              "program/ may not include platform/gtk/"),
+            ("src/main.cpp", "platform/fake/fake_backend.hpp",
+             "program/ may not include platform/fake/"),
         ]:
             with self.subTest(name):
                 code, errors, stamped = check({**GOOD, name: f'// x\n#include "{include}"\n'})

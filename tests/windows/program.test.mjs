@@ -103,17 +103,19 @@ test('each menu entry does its action, and Quit Quellora ends the program with 0
   await waitFor('the portal', async () => (await navigations()).at(-1) === `navigate ${START_PAGE}?go=/portal`);
   assert.deepEqual(await desktop.windowState('QuelloraFrame'), { visible: true, focused: true });
 
-  // Today's reflection is a balloon from the icon.
-  await desktop.chooseFromMenu("📖 Today's Zade Vevo");
-  await waitFor('the reflection balloon', async () => (await desktop.tooltips())
-    .some((text) => text.endsWith('\n— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji') ||
-      text.endsWith('— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji')));
-
   // Closing the window hides it; the process and its icon stay.
   await desktop.probe('close', 'QuelloraFrame');
   await waitFor('the window hidden', async () => !(await desktop.windowState('QuelloraFrame')).visible);
   assert.equal(app.exited, null);
   assert.equal((await desktop.dockedIcons()).length, 1);
+
+  // Today's reflection is a balloon from the icon; a click on it puts it away.
+  await desktop.chooseFromMenu("📖 Today's Zade Vevo");
+  await waitFor('the reflection balloon', async () => (await desktop.tooltips())
+    .some((text) => text.endsWith('— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji')));
+  const [icon] = await desktop.dockedIcons();
+  await desktop.xdotool(['mousemove', String(icon.x - 200), String(icon.y + 40), 'click', '1']);
+  await sleep(500);
 
   await quitFromMenu(app);
 });

@@ -8,6 +8,7 @@
 
 #include "platform/app_folders.hpp"
 #include "platform/app_rules.hpp"
+#include "platform/flow_updater.hpp"
 #include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/dbus/bus_toggle.hpp"
 #include "platform/gtk/dbus/notifications.hpp"

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/gtk/gobject_ref.hpp"
@@ -21,7 +22,7 @@ constexpr int kCallTimeoutMs = 25000;
 constexpr guint kWatchMs = 100;
 
 struct Verdict {
-  update::TempPackage* package = nullptr;
+  const std::function<bool()>* untouched = nullptr;
   bool done = false;
   bool finished = false;  // PackageKit gave its verdict
   bool success = false;
@@ -52,7 +53,7 @@ gboolean on_deadline(gpointer data) {
 
 gboolean on_watch(gpointer data) {
   auto* verdict = static_cast<Verdict*>(data);
-  if (verdict->package->intact()) return G_SOURCE_CONTINUE;
+  if ((*verdict->untouched)()) return G_SOURCE_CONTINUE;
   verdict->cancel = true;
   verdict->done = true;
   return G_SOURCE_REMOVE;
@@ -70,8 +71,9 @@ void attach(GSource* source, GSourceFunc callback, Verdict* verdict, GMainContex
 
 }  // namespace
 
-Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::seconds deadline,
-                                     GCancellable* cancellable) {
+Result<void> install_with_packagekit(const std::filesystem::path& package,
+                                     const std::function<bool()>& untouched,
+                                     std::chrono::seconds deadline, GCancellable* cancellable) {
   ThreadContext context;
   // The failures below carry fixed texts, so the toolkit's reasons are not asked for.
   auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, cancellable, nullptr));
@@ -85,23 +87,17 @@ Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::
   g_variant_get(created, "(&o)", &raw_path);
   const std::string path = raw_path;
 
-  Verdict verdict{&package};
+  Verdict verdict{&untouched};
   const guint subscription = g_dbus_connection_signal_subscribe(
       bus.get(), kService, kTransaction, nullptr, path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       on_signal, &verdict, nullptr);
 
-  // Touched since it was verified: never handed over.
-  const bool intact = package.intact();
-  g_autoptr(GVariant) started = nullptr;
-  if (intact) {
-    package.handed_over();
-    const std::string file = package.path().string();
-    const char* files[] = {file.c_str(), nullptr};
-    started =
-        g_dbus_connection_call_sync(bus.get(), kService, path.c_str(), kTransaction, "InstallFiles",
-                                    g_variant_new("(t^as)", kNoFlags, files), nullptr,
-                                    G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, nullptr);
-  }
+  const std::string file = package.string();
+  const char* files[] = {file.c_str(), nullptr};
+  g_autoptr(GVariant) started =
+      g_dbus_connection_call_sync(bus.get(), kService, path.c_str(), kTransaction, "InstallFiles",
+                                  g_variant_new("(t^as)", kNoFlags, files), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, nullptr);
   if (started) {
     g_autoptr(GSource) timeout = g_timeout_source_new_seconds(static_cast<guint>(deadline.count()));
     attach(timeout, on_deadline, &verdict, context.get());
@@ -124,11 +120,8 @@ Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::
   // Let the unsubscription's pending work run before the verdict goes out of scope.
   while (g_main_context_iteration(context.get(), FALSE)) {
   }
-  if (!intact) return fail("another program touched the package");
   if (!started) return fail("PackageKit refused the package");
   if (!verdict.success) return fail("the package was not installed");
-  // Touched while PackageKit read it: what it installed may not be what was verified.
-  if (!package.intact()) return fail("another program touched the package");
   return {};
 }
 
@@ -136,10 +129,10 @@ namespace {
 
 class PackageKitInstaller : public update::PackageInstaller {
  public:
-  Result<void> install(update::TempPackage& package, std::chrono::seconds deadline,
-                       std::stop_token stop) override {
+  Result<void> install(const std::filesystem::path& package, const std::function<bool()>& untouched,
+                       std::chrono::seconds deadline, std::stop_token stop) override {
     const StopCancellable cancel(std::move(stop));
-    return install_with_packagekit(package, deadline, cancel.get());
+    return install_with_packagekit(package, untouched, deadline, cancel.get());
   }
 };
 

@@ -15,10 +15,10 @@ namespace {
 
 platform::Identity identity() {
   return {
-      .product_name = "Quellora",
+      .product_name = std::string(build::kProductName),
       .version = std::string(build::kVersion),
       .identifier = std::string(build::kIdentifier),
-      .package_name = "quellora",
+      .package_name = std::string(build::kPackageName),
   };
 }
 
@@ -26,7 +26,7 @@ platform::WindowConfig main_window() {
   platform::WindowConfig window;
   window.label = std::string(kMainWindowLabel);
   window.url = std::string(kBuiltinPagePath);
-  window.title = "Quellora";
+  window.title = std::string(build::kProductName);
   window.inner_size = {1200, 800};
   window.min_inner_size = {960, 640};
   window.centred = true;
@@ -48,7 +48,7 @@ platform::TrayConfig tray() {
   return {
       .id = std::string(tray::kTrayId),  // the icon the tray menu goes on
       .icon_path = "icons/icon-32.png",
-      .tooltip = "Quellora Vova-Radodev",
+      .tooltip = std::string(build::kProductName) + " Vova-Radodev",
       .title = std::nullopt,
   };
 }

@@ -31,6 +31,7 @@ Result<update::UpdaterSettings> updater_settings(const AppConfig& config,
   if (program.empty()) return fail("the program's own file is unknown");
 
   update::UpdaterSettings settings;
+  settings.product_name = config.identity.product_name;
   settings.endpoint = update::fill_endpoint(config.updater.endpoints.front(), update::kTarget,
                                             update::kArch, config.identity.version);
   settings.key = key;

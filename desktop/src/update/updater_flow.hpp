@@ -42,7 +42,8 @@ struct UpdaterLimits {
 };
 
 struct UpdaterSettings {
-  std::string endpoint;  // filled in
+  std::string product_name;  // names the program to the site (the HTTP client's User-Agent)
+  std::string endpoint;      // filled in
   PublicKey key;
   std::string current_version;
   std::filesystem::path program;     // the running program's file

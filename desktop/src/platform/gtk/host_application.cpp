@@ -66,7 +66,7 @@ void HostApplication::attach(ServiceKind kind) {
     case ServiceKind::launch_at_login:
       if (!launch_at_login_)
         launch_at_login_ =
-            std::make_unique<LaunchAtLoginEntry>(definition_.config.identity.package_name);
+            std::make_unique<LaunchAtLoginEntry>(definition_.config.identity.identifier);
       break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = make_hotkeys();

@@ -7,12 +7,12 @@
 
 namespace quellora::platform::gtk {
 
-LaunchAtLoginEntry::LaunchAtLoginEntry(std::string package_name)
-    : package_name_(std::move(package_name)) {}
+LaunchAtLoginEntry::LaunchAtLoginEntry(std::string identifier)
+    : identifier_(std::move(identifier)) {}
 
 Result<bool> LaunchAtLoginEntry::is_enabled() {
   const std::filesystem::path entry =
-      std::filesystem::path(g_get_user_config_dir()) / "autostart" / (package_name_ + ".desktop");
+      std::filesystem::path(g_get_user_config_dir()) / "autostart" / (identifier_ + ".desktop");
   std::error_code error;
   const bool exists = std::filesystem::exists(entry, error);
   if (error) return fail(error.message());

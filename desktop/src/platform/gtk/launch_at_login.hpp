@@ -1,6 +1,6 @@
 #pragma once
-// Launch at login, as an XDG autostart entry. Attached at startup; the program never
-// switches it, it only reports whether an entry exists.
+// Launch at login, as an XDG autostart entry named by the identifier, as the menu entry is.
+// Attached at startup; the program never switches it, it only reports whether an entry exists.
 
 #include <string>
 
@@ -10,11 +10,11 @@ namespace quellora::platform::gtk {
 
 class LaunchAtLoginEntry final : public LaunchAtLogin {
  public:
-  explicit LaunchAtLoginEntry(std::string package_name);
+  explicit LaunchAtLoginEntry(std::string identifier);
   Result<bool> is_enabled() override;
 
  private:
-  std::string package_name_;
+  std::string identifier_;
 };
 
 }  // namespace quellora::platform::gtk

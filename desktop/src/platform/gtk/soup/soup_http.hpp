@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "update/http_client.hpp"
 
 namespace quellora::platform::gtk {
 
-std::unique_ptr<update::HttpClient> soup_http_client(std::chrono::seconds io_timeout);
+// `user_agent` names the program to the site.
+std::unique_ptr<update::HttpClient> soup_http_client(std::chrono::seconds io_timeout,
+                                                     std::string user_agent);
 
 }  // namespace quellora::platform::gtk

@@ -40,7 +40,10 @@ struct Asset {
 };
 using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
 
-enum class ServiceKind { opener, notifications, updater, launch_at_login, hotkeys };
+// The platform services an application attaches (`AssemblySteps::attach`). Without the updater
+// attached, `Application::create_updater` fails with `kNoUpdater`.
+enum class ServiceKind { opener, notifications, updater, hotkeys };
+inline constexpr std::string_view kNoUpdater = "no updater is attached";
 
 struct HotkeyBinding {
   Accelerator accelerator;

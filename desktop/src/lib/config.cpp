@@ -2,6 +2,7 @@
 
 #include "build_config.hpp"
 #include "lib/command_table.hpp"
+#include "lib/page_colour.hpp"
 #include "platform/origins.hpp"
 #include "tray/tray_menu.hpp"
 
@@ -39,7 +40,7 @@ platform::WindowConfig main_window() {
   window.always_on_top = window.always_on_bottom = false;
   window.visible_on_all_workspaces = window.skip_taskbar = false;
   window.theme = platform::Theme::dark;
-  window.background = {13, 11, 9, 255};  // the built-in page's own colour, before it paints
+  window.background = page_colour();  // the built-in page's own, before it paints
   window.drag_drop = true;
   return window;
 }

@@ -4,6 +4,7 @@
 
 #include "lib/command_args.hpp"
 #include "lib/command_names.hpp"
+#include "platform/invoke_gate.hpp"
 
 namespace quellora::app {
 
@@ -24,6 +25,9 @@ CommandHandler focus_shield(Shield& shield) {
     return Json(set_shield(shield, TRY(arg_bool(args, "on", command::kFocusShield))));
   };
 }
+
+// Every record a stash brings came inside its call, so it fits what the queue holds.
+static_assert(platform::kMaxInvokeBody <= kMaxRecordBytes);
 
 CommandHandler stash_offline_queue(OfflineQueue& queue) {
   return [&queue](Application& app, const Json& args) -> Result<Json> {

@@ -48,12 +48,10 @@ void remove_acknowledged(std::vector<QueuedRecord>& list, const std::vector<std:
   });
 }
 
-std::vector<QueuedRecord> records_of(std::string_view bytes) {
+std::vector<QueuedRecord> records_of(std::vector<Json> records) {
   std::vector<QueuedRecord> list;
-  if (auto loaded = parse_queue_file(bytes)) {
-    list.reserve(loaded->size());
-    for (Json& record : *loaded) list.emplace_back(std::move(record));
-  }
+  list.reserve(records.size());
+  for (Json& record : records) list.emplace_back(std::move(record));
   return list;
 }
 
@@ -63,12 +61,14 @@ std::vector<QueuedRecord> records_of(std::string_view bytes) {
 // unusable and must be kept aside before it is replaced; an error when it cannot be read.
 Result<bool> refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
                                const std::filesystem::path& folder) {
-  QueueFileContent content = read_queue_file(folder, kQueueFileMaxBytes);
+  // The file as this copy last saw it needs no second look.
+  QueueFileContent content = read_queue_file(folder, kQueueFileMaxBytes, queue.file_bytes);
   switch (content.state) {
     case QueueFileContent::State::missing:
       queue.file_bytes.clear();
       return false;
     case QueueFileContent::State::folder:
+    case QueueFileContent::State::unchanged:
       return false;
     case QueueFileContent::State::unusable:
       return true;
@@ -77,8 +77,7 @@ Result<bool> refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& l
     case QueueFileContent::State::loaded:
       break;
   }
-  if (content.bytes == queue.file_bytes) return false;
-  list = records_of(content.bytes);
+  list = records_of(std::move(content.records));
   queue.unsaved.apply_to(list);
   queue.file_bytes = std::move(content.bytes);
   return false;
@@ -90,6 +89,7 @@ Result<bool> refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& l
 Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
                          const std::filesystem::path& folder, const PendingChange& change,
                          bool& full) {
+  // The folder is made here, once: the lock beside the file needs it, and the write after it.
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   auto lock =
@@ -222,7 +222,7 @@ void load_queue(platform::Application& app, OfflineQueue& queue) {
       is_folder(*folder) ? QueueFileLock::acquire(*folder) : Result<QueueFileLock>(base::fail(""));
   QueueFileContent content = read_queue_file(*folder, kQueueFileMaxBytes);
   if (content.state != QueueFileContent::State::loaded) return;
-  **records = records_of(content.bytes);
+  **records = records_of(std::move(content.records));
   queue.file_bytes = std::move(content.bytes);
 }
 

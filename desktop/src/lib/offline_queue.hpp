@@ -15,17 +15,18 @@
 #include "base/json.hpp"
 #include "lib/queue_file.hpp"
 #include "platform/application.hpp"
-#include "platform/invoke_gate.hpp"
 
 namespace quellora::app {
 
 inline constexpr std::size_t kQueueLimit = 500;
+// The largest record the queue holds, as its JSON text: what one stash can bring (the command
+// that brings records makes sure they fit, lib/commands.cpp).
+inline constexpr std::size_t kMaxRecordBytes = 1024 * 1024;
 
-// The largest queue file the queue can ever need: the limit's records, each at most the size of
-// the command that brought it, with the commas and brackets between them. A larger file is
-// kept aside as damaged without being read.
-inline constexpr std::uintmax_t kQueueFileMaxBytes =
-    kQueueLimit * (platform::kMaxInvokeBody + 1) + 1;
+// The largest queue file the queue can ever need: the limit's records, each at most
+// kMaxRecordBytes, with the commas and brackets between them. A larger file is kept aside as
+// damaged without being read.
+inline constexpr std::uintmax_t kQueueFileMaxBytes = kQueueLimit * (kMaxRecordBytes + 1) + 1;
 
 // The stashes and acknowledgements that changed the records in memory but could not reach the
 // file yet, folded into one change: the keys acknowledged, then the records stashed. It is

@@ -57,13 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto ids = quellora::app::arg_strings(args, "ids", "ack_offline_queue")) {
     if (ids->size() != args["ids"].size()) std::abort();
   }
-  if (auto sessions = quellora::app::arg_array(args, "sessions", "stash_offline_queue")) {
+  Json taken = args;
+  if (auto sessions = quellora::app::arg_records(taken, "sessions", "stash_offline_queue")) {
     std::vector<Json> kept;
     std::vector<quellora::app::QueuedRecord> held;
-    for (const Json& record : **sessions)
-      if (quellora::app::record_key(record)) {
-        kept.push_back(record);
-        held.emplace_back(record);
+    for (quellora::app::QueuedRecord& record : *sessions)
+      if (quellora::app::record_key(record.value)) {
+        kept.push_back(record.value);
+        held.push_back(std::move(record));
       }
     const auto reread = quellora::app::parse_queue_file(quellora::app::serialize_queue(held));
     if (!reread || *reread != kept) std::abort();

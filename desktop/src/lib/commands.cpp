@@ -30,9 +30,9 @@ CommandHandler focus_shield(Shield& shield) {
 static_assert(platform::kMaxInvokeBody <= kMaxRecordBytes);
 
 CommandHandler stash_offline_queue(OfflineQueue& queue) {
-  return [&queue](Application& app, const Json& args) -> Result<Json> {
-    const auto* sessions = TRY(arg_array(args, "sessions", command::kStashOfflineQueue));
-    return Json(TRY(stash_records(app, queue, *sessions)));
+  return [&queue](Application& app, Json args) -> Result<Json> {
+    auto sessions = TRY(arg_records(args, "sessions", command::kStashOfflineQueue));
+    return Json(TRY(stash_records(app, queue, std::move(sessions))));
   };
 }
 

@@ -20,13 +20,13 @@ bool is_folder(const std::filesystem::path& path) {
 }
 
 // Appends what a stash adds; true when a record was left out because the queue was full.
-bool append_new(std::vector<QueuedRecord>& list, const Json::array_t& sessions) {
+bool append_new(std::vector<QueuedRecord>& list, const std::vector<QueuedRecord>& sessions) {
   std::unordered_set<std::string_view> held;
   for (const QueuedRecord& record : list)
     if (auto key = record_key(record.value)) held.insert(*key);
   bool full = false;
-  for (const Json& candidate : sessions) {
-    const auto key = record_key(candidate);
+  for (const QueuedRecord& candidate : sessions) {
+    const auto key = record_key(candidate.value);
     if (!key || held.contains(*key)) continue;
     if (list.size() >= kQueueLimit) {
       full = true;
@@ -164,16 +164,18 @@ void PendingChange::fold(PendingChange later) {
     acknowledges = true;
     const std::unordered_set<std::string_view> named(later.acknowledged.begin(),
                                                      later.acknowledged.end());
-    std::erase_if(stashed, [&](const Json& record) { return named.contains(*record_key(record)); });
+    std::erase_if(stashed, [&](const QueuedRecord& record) {
+      return named.contains(*record_key(record.value));
+    });
     std::erase_if(acknowledged, [&](const std::string& key) { return named.contains(key); });
     acknowledged.insert(acknowledged.end(), std::make_move_iterator(later.acknowledged.begin()),
                         std::make_move_iterator(later.acknowledged.end()));
     bound(acknowledged, /*keep_newest=*/true);
   }
   std::unordered_set<std::string> held;
-  for (const Json& record : stashed) held.emplace(*record_key(record));
-  for (Json& record : later.stashed) {
-    const auto key = record_key(record);
+  for (const QueuedRecord& record : stashed) held.emplace(*record_key(record.value));
+  for (QueuedRecord& record : later.stashed) {
+    const auto key = record_key(record.value);
     if (!key || !held.emplace(*key).second) continue;
     stashed.push_back(std::move(record));
   }
@@ -181,10 +183,18 @@ void PendingChange::fold(PendingChange later) {
 }
 
 Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
-                                  const Json::array_t& sessions) {
+                                  std::vector<QueuedRecord> sessions) {
   PendingChange change;
-  change.stashed = sessions;
+  change.stashed = std::move(sessions);
   return change_queue(app, queue, std::move(change));
+}
+
+Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
+                                  const Json::array_t& sessions) {
+  std::vector<QueuedRecord> records;
+  records.reserve(sessions.size());
+  for (const Json& session : sessions) records.push_back(TRY(QueuedRecord::make(session)));
+  return stash_records(app, queue, std::move(records));
 }
 
 Result<Json> take_records(platform::Application& app, OfflineQueue& queue) {

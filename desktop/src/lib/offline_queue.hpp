@@ -37,7 +37,7 @@ inline constexpr std::uintmax_t kQueueFileMaxBytes = kQueueLimit * (kMaxRecordBy
 struct PendingChange {
   bool acknowledges = false;              // an acknowledgement also drops keyless records
   std::vector<std::string> acknowledged;  // at most kQueueLimit keys, the newest
-  base::Json::array_t stashed;            // at most kQueueLimit keyed records, the oldest
+  std::vector<QueuedRecord> stashed;      // at most kQueueLimit keyed records, the oldest
 
   // Applies the change to `list`; true when a record was left out because the queue was full.
   bool apply_to(std::vector<QueuedRecord>& list) const;
@@ -64,6 +64,9 @@ std::optional<std::string_view> record_key(const base::Json& record);
 // Appends the keyed, new records of `sessions` (up to the limit), then writes the file.
 // Resolves with the number of records held; rejects with kQueueFull when a record was left out
 // for the limit, so that the page keeps it.
+base::Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
+                                        std::vector<QueuedRecord> sessions);
+// The same for records held as JSON elsewhere in the host, copied (and their strings checked).
 base::Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
                                         const base::Json::array_t& sessions);
 

@@ -24,11 +24,19 @@ namespace os = platform::os;
 
 }  // namespace
 
-// Strings reaching the queue are checked to be UTF-8 when they arrive, so the strict handler
-// never meets an invalid one.
+// Strings reaching the queue are checked to be UTF-8 when they arrive (`make`), so the strict
+// handler never meets an invalid one here.
 QueuedRecord::QueuedRecord(Json record)
     : value(std::move(record)),
       text(value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict)) {}
+
+Result<QueuedRecord> QueuedRecord::make(Json record) {
+  try {
+    return QueuedRecord(std::move(record));
+  } catch (const Json::type_error&) {  // the strict writer met a string that is not UTF-8
+    return fail("strings must be UTF-8");
+  }
+}
 
 std::string serialize_queue(const std::vector<QueuedRecord>& records) {
   std::size_t size = 2;

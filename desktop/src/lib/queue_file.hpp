@@ -29,7 +29,11 @@ inline constexpr std::size_t kDamagedCopiesKept = 3;
 // record arrives: every write of the queue file then only joins texts instead of serialising
 // the whole queue again.
 struct QueuedRecord {
+  // For a record whose strings are known to be UTF-8 (read back from the queue file).
   explicit QueuedRecord(base::Json record);
+  // For a record from anywhere else: writing its text is the one look at its strings, and
+  // fails with "strings must be UTF-8" when one is not.
+  static base::Result<QueuedRecord> make(base::Json record);
   base::Json value;
   std::string text;
 };

@@ -28,7 +28,8 @@ struct InvokeRequest {
   std::string body;  // JSON text of the argument object (may be empty)
 };
 
-using CommandHandler = std::function<Result<Json>(Application&, const Json& args)>;
+// The arguments are the handler's own: it may move what it keeps out of them.
+using CommandHandler = std::function<Result<Json>(Application&, Json args)>;
 using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
 using MenuListener = std::function<void(Application&, std::string_view item_id)>;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The reader may stop before the end of the bytes (at a NUL), so the measure of the whole
   // text is at least the parsed value's depth, never less.
   const std::size_t depth = depth_of(args);
-  if (within && depth > quellora::platform::kMaxJsonDepth) std::abort();
+  if (within && depth > quellora::base::kMaxJsonDepth) std::abort();
   if (depth > 0 && quellora::base::json_depth_within(body, depth - 1)) std::abort();
 
   if (auto n = quellora::app::arg_u32(args, "n", "set_active_sadhaks")) {

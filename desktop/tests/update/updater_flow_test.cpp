@@ -113,16 +113,16 @@ struct Handed {
 class RecordingInstaller : public PackageInstaller {
  public:
   explicit RecordingInstaller(Handed& handed) : handed_(handed) {}
-  base::Result<void> install(const fs::path& package, const std::function<bool()>& untouched,
-                             seconds deadline, std::stop_token) override {
+  base::Result<void> install(TempPackage& package, seconds deadline, std::stop_token) override {
     ++handed_.calls;
     handed_.deadline = deadline;
-    handed_.suffix = package.extension().string();
-    // Read by its path, as a system installer reads it.
-    std::ifstream in(package, std::ios::binary);
-    handed_.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (handed_.touch) handed_.touch(package);
-    handed_.untouched_at_the_end = untouched();
+    handed_.suffix = package.path().extension().string();
+    handed_.bytes.clear();
+    TRY(package.read_back([&](std::span<const std::byte> piece) {
+      handed_.bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    }));
+    if (handed_.touch) handed_.touch(package.path());
+    handed_.untouched_at_the_end = package.intact();
     return handed_.verdict;
   }
 

@@ -29,12 +29,11 @@ class PackageKit : public ::testing::Test {
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", g_test_dbus_get_bus_address(bus_), TRUE);
   }
   // A downloaded, finished package in the private folder, as the updater hands it over.
-  // As the updater flow hands it over: by its path, with its guard asked during the wait.
+  // As the updater flow hands it over.
   static Result<void> install(update::TempPackage& deb, std::chrono::seconds deadline,
                               GCancellable* cancellable = nullptr) {
     deb.handed_over();
-    return install_with_packagekit(
-        deb.path(), [&deb] { return deb.intact(); }, deadline, cancellable);
+    return install_with_packagekit(deb, deadline, cancellable);
   }
   update::TempPackage package() const {
     auto file = update::TempPackage::create(dir_ / "updates", "quellora", ".deb", true);

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <functional>
 #include <string>
 
 #include "platform/gtk/gobject_ref.hpp"
@@ -22,7 +21,7 @@ constexpr int kCallTimeoutMs = 25000;
 constexpr guint kWatchMs = 100;
 
 struct Verdict {
-  const std::function<bool()>* untouched = nullptr;
+  update::TempPackage* package = nullptr;
   bool done = false;
   bool finished = false;  // PackageKit gave its verdict
   bool success = false;
@@ -53,7 +52,7 @@ gboolean on_deadline(gpointer data) {
 
 gboolean on_watch(gpointer data) {
   auto* verdict = static_cast<Verdict*>(data);
-  if ((*verdict->untouched)()) return G_SOURCE_CONTINUE;
+  if (verdict->package->intact()) return G_SOURCE_CONTINUE;
   verdict->cancel = true;
   verdict->done = true;
   return G_SOURCE_REMOVE;
@@ -71,9 +70,8 @@ void attach(GSource* source, GSourceFunc callback, Verdict* verdict, GMainContex
 
 }  // namespace
 
-Result<void> install_with_packagekit(const std::filesystem::path& package,
-                                     const std::function<bool()>& untouched,
-                                     std::chrono::seconds deadline, GCancellable* cancellable) {
+Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::seconds deadline,
+                                     GCancellable* cancellable) {
   ThreadContext context;
   // The failures below carry fixed texts, so the toolkit's reasons are not asked for.
   auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, cancellable, nullptr));
@@ -87,12 +85,12 @@ Result<void> install_with_packagekit(const std::filesystem::path& package,
   g_variant_get(created, "(&o)", &raw_path);
   const std::string path = raw_path;
 
-  Verdict verdict{&untouched};
+  Verdict verdict{&package};
   const guint subscription = g_dbus_connection_signal_subscribe(
       bus.get(), kService, kTransaction, nullptr, path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       on_signal, &verdict, nullptr);
 
-  const std::string file = package.string();
+  const std::string file = package.path().string();
   const char* files[] = {file.c_str(), nullptr};
   g_autoptr(GVariant) started =
       g_dbus_connection_call_sync(bus.get(), kService, path.c_str(), kTransaction, "InstallFiles",
@@ -129,10 +127,10 @@ namespace {
 
 class PackageKitInstaller : public update::PackageInstaller {
  public:
-  Result<void> install(const std::filesystem::path& package, const std::function<bool()>& untouched,
-                       std::chrono::seconds deadline, std::stop_token stop) override {
+  Result<void> install(update::TempPackage& package, std::chrono::seconds deadline,
+                       std::stop_token stop) override {
     const StopCancellable cancel(std::move(stop));
-    return install_with_packagekit(package, untouched, deadline, cancel.get());
+    return install_with_packagekit(package, deadline, cancel.get());
   }
 };
 

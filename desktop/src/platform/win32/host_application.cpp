@@ -13,7 +13,6 @@
 #include "platform/win32/hotkeys.hpp"
 #include "platform/win32/notify_tray.hpp"
 #include "platform/win32/program_path.hpp"
-#include "platform/win32/run_key.hpp"
 #include "platform/win32/shell_opener.hpp"
 #ifdef QUELLORA_TEST_REMOTE
 #include "platform/win32/test_remote.hpp"
@@ -86,11 +85,6 @@ void HostApplication::attach(ServiceKind kind) {
       break;
     case ServiceKind::updater:
       break;  // the updater is the host's own code; nothing of the system to set up
-    case ServiceKind::launch_at_login:
-      if (!launch_at_login_)
-        launch_at_login_ =
-            std::make_unique<RunKeyLaunchAtLogin>(definition_.config.identity.package_name);
-      break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = std::make_unique<Win32Hotkeys>(messages_->hwnd());
       break;

@@ -94,7 +94,6 @@ class HostApplication final : public Application, private AssemblySteps {
   std::unique_ptr<MessageWindow> messages_;
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<Notifications> notifications_;
-  std::unique_ptr<LaunchAtLogin> launch_at_login_;
   std::unique_ptr<Win32Hotkeys> hotkeys_;
   std::shared_ptr<WebEngine> engine_;
   std::map<std::string, std::shared_ptr<FrameWindow>, std::less<>> windows_;

@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/hotkey_service.hpp"
+#include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/dbus/bus_toggle.hpp"
 #include "platform/gtk/dbus/notifications.hpp"
 #include "platform/gtk/dbus/portal_hotkeys.hpp"
 #include "platform/gtk/dbus/toggle_service.hpp"
 #include "platform/gtk/dbus/tray_factory.hpp"
-#include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/gio_opener.hpp"
 #include "platform/gtk/guarded_callback.hpp"
 #include "platform/gtk/launch_at_login.hpp"
@@ -22,6 +21,7 @@
 #include "platform/gtk/webkit/engine_context.hpp"
 #include "platform/gtk/webkit/web_window.hpp"
 #include "platform/gtk/x11/x11_hotkeys.hpp"
+#include "platform/hotkey_service.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
@@ -161,15 +161,15 @@ WebKitWebView* HostApplication::on_create_automation_view(WebKitAutomationSessio
 Result<WindowPtr> HostApplication::create_window(WindowSpec spec) {
   if (!on_ui_thread()) return fail("windows are created on the UI thread");
   const std::string label = spec.config.label;
-  if (windows_.contains(label)) return fail("a window labelled " + label + " already exists");
+  if (window(label)) return fail("a window labelled " + label + " already exists");
   auto window = TRY(WebWindow::create(*this, std::move(spec)));
-  windows_.emplace(label, window);
+  windows_.insert_or_assign(label, window);  // in place of a closed one
   return WindowPtr(window);
 }
 
 WindowPtr HostApplication::window(std::string_view label) {
   auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second;
+  return it == windows_.end() || it->second->closed() ? nullptr : it->second;
 }
 
 std::optional<std::string> HostApplication::label_of(WebKitWebView* view) const {

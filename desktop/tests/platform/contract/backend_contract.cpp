@@ -193,6 +193,27 @@ TEST_P(BackendContract, CloseKeysDownloadsAndCrashesAreReportedForTheCoreToDecid
   });
 }
 
+TEST_P(BackendContract, AWindowClosedWithNothingToKeepItIsGoneAndItsLabelFree) {
+  auto driver = GetParam()();
+  (void)run(*driver, [&](Application& app) {
+    const auto window = open(*driver, app, main_window());
+    ASSERT_TRUE(window);
+    int closes = 0;
+    window->on_event([&](WindowEvent event) {
+      closes += event.kind == WindowEvent::Kind::close_requested;
+      return false;  // the close goes ahead
+    });
+    driver->user_closes(*window);
+    ASSERT_TRUE(driver->wait_until([&] { return app.window("main") == nullptr; }));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(window->show().has_value());
+    EXPECT_FALSE(window->url().has_value());
+    const auto again = open(*driver, app, main_window());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(app.window("main"), again);
+  });
+}
+
 TEST_P(BackendContract, TasksPostedFromAnotherThreadRunOnTheUiThreadAndExitGivesTheCode) {
   auto driver = GetParam()();
   std::atomic<bool> ran_on_ui{false};

@@ -24,6 +24,8 @@ class WebWindow final : public Window {
   WebWindow& operator=(const WebWindow&) = delete;
 
   WebKitWebView* view() const { return view_.get(); }
+  // True once the toplevel is gone (a close that nothing cancelled).
+  bool closed() const { return destroyed_; }
 
   const std::string& label() const override { return rules_.label(); }
   Result<void> show() override;

@@ -81,6 +81,18 @@ TEST_P(BackendContract, AWindowIsCreatedOnItsStartAddressAndFoundByItsLabelOnly)
   EXPECT_EQ(code, 0);
 }
 
+TEST_P(BackendContract, AnEntryWhoseAddressDoesNotParseMakesNoWindow) {
+  auto driver = GetParam()();
+  (void)run(*driver, [&](Application& app) {
+    auto spec = main_window();
+    spec.config.url = "https://[broken/";
+    const auto window = app.create_window(spec);
+    ASSERT_FALSE(window.has_value());
+    EXPECT_EQ(window.error().message, "the window main has no address: https://[broken/");
+    EXPECT_EQ(app.window("main"), nullptr);
+  });
+}
+
 TEST_P(BackendContract, ShowHideAndFocusChangeWhatTheWindowReports) {
   auto driver = GetParam()();
   (void)run(*driver, [&](Application& app) {

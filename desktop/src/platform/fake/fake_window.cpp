@@ -15,7 +15,9 @@ FakeWindow::FakeWindow(WindowSpec spec, std::string start_address, std::shared_p
 Result<void> FakeWindow::record(std::string_view operation, std::string_view detail) {
   std::string call = label() + "." + std::string(operation);
   if (!detail.empty()) call += " " + std::string(detail);
-  if (auto error = faults_.check(operation)) {
+  std::optional<Error> error = faults_.check(operation);
+  if (!error && closed_) error = Error{"the window is gone"};  // as a real window's
+  if (error) {
     log_->add(call + " (failed)");
     return std::unexpected(*error);
   }

@@ -81,6 +81,18 @@ TEST_P(BackendContract, AWindowIsCreatedOnItsStartAddressAndFoundByItsLabelOnly)
   EXPECT_EQ(code, 0);
 }
 
+TEST_P(BackendContract, AnEntryWhoseAddressDoesNotParseMakesNoWindow) {
+  auto driver = GetParam()();
+  (void)run(*driver, [&](Application& app) {
+    auto spec = main_window();
+    spec.config.url = "https://[broken/";
+    const auto window = app.create_window(spec);
+    ASSERT_FALSE(window.has_value());
+    EXPECT_EQ(window.error().message, "the window main has no address: https://[broken/");
+    EXPECT_EQ(app.window("main"), nullptr);
+  });
+}
+
 TEST_P(BackendContract, ShowHideAndFocusChangeWhatTheWindowReports) {
   auto driver = GetParam()();
   (void)run(*driver, [&](Application& app) {
@@ -190,6 +202,27 @@ TEST_P(BackendContract, CloseKeysDownloadsAndCrashesAreReportedForTheCoreToDecid
 
     driver->page_crashes(*window);
     EXPECT_TRUE(driver->wait_until([&] { return crashes == 1; }));
+  });
+}
+
+TEST_P(BackendContract, AWindowClosedWithNothingToKeepItIsGoneAndItsLabelFree) {
+  auto driver = GetParam()();
+  (void)run(*driver, [&](Application& app) {
+    const auto window = open(*driver, app, main_window());
+    ASSERT_TRUE(window);
+    int closes = 0;
+    window->on_event([&](WindowEvent event) {
+      closes += event.kind == WindowEvent::Kind::close_requested;
+      return false;  // the close goes ahead
+    });
+    driver->user_closes(*window);
+    ASSERT_TRUE(driver->wait_until([&] { return app.window("main") == nullptr; }));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(window->show().has_value());
+    EXPECT_FALSE(window->url().has_value());
+    const auto again = open(*driver, app, main_window());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(app.window("main"), again);
   });
 }
 

@@ -58,11 +58,14 @@ Result<std::shared_ptr<WebWindow>> WebWindow::create(HostApplication& app, Windo
 
 Result<void> WebWindow::build(HostApplication& app) {
   app_ = &app;
+  // A bad address fails the window before anything of it is made.
+  const std::string address = TRY(start_address(rules_.spec().config));
   TRY(create_widgets());
   configure();
   set_icons();
   connect_signals();
-  return start();
+  start(address);
+  return {};
 }
 
 Result<void> WebWindow::create_widgets() {
@@ -139,16 +142,14 @@ void WebWindow::connect_signals() {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 }
 
-Result<void> WebWindow::start() {
+void WebWindow::start(const std::string& address) {
   const WindowConfig& config = rules_.spec().config;
-  const std::string address = TRY(start_address(config));
   GtkWidget* view = GTK_WIDGET(view_.get());
   gtk_container_add(GTK_CONTAINER(window_.get()), view);
   gtk_widget_show(view);
   if (config.visible) gtk_widget_show(GTK_WIDGET(window_.get()));
   // Under WebDriver the driver decides what the view loads.
   if (!app_->automated()) webkit_web_view_load_uri(view_.get(), address.c_str());
-  return {};
 }
 
 WebWindow::~WebWindow() {

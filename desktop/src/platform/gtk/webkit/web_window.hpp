@@ -24,6 +24,8 @@ class WebWindow final : public Window {
   WebWindow& operator=(const WebWindow&) = delete;
 
   WebKitWebView* view() const { return view_.get(); }
+  // True once the toplevel is gone (a close that nothing cancelled).
+  bool closed() const { return destroyed_; }
 
   const std::string& label() const override { return rules_.label(); }
   Result<void> show() override;
@@ -40,14 +42,14 @@ class WebWindow final : public Window {
 
  private:
   explicit WebWindow(WindowSpec spec) : rules_(std::move(spec)) {}
-  // Builds in four steps: the widgets, their configuration and icons, the signals, then the
-  // start page.
+  // Builds in four steps once the start address is known: the widgets, their configuration
+  // and icons, the signals, then the start page.
   Result<void> build(HostApplication& app);
   Result<void> create_widgets();
   void configure();
   void set_icons();
   void connect_signals();
-  Result<void> start();
+  void start(const std::string& address);
   Result<void> alive() const;
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,

@@ -80,7 +80,7 @@ class ListenerSockets {
  public:
   using Connection = Socket;
 
-  ListenerSockets(platform::Application& app, const SignIn& sign_in, const Attempt& attempt,
+  ListenerSockets(platform::Application& app, const SignIn& sign_in, Attempt& attempt,
                   const std::stop_token& stop)
       : app_(app), sign_in_(sign_in), attempt_(attempt), stop_(stop) {}
 
@@ -89,14 +89,17 @@ class ListenerSockets {
   bool stopped() const { return stop_.stop_requested(); }
 
   bool wait(const auto& waiting, Clock::time_point until) {
+    const bool listening = static_cast<bool>(attempt_.socket);
+    first_connection_ = listening ? 1 : 0;
     ready_.clear();
-    ready_.add(attempt_.socket);
+    if (listening) ready_.add(attempt_.socket);
     for (const auto& w : waiting) ready_.add(w.connection);
-    return ready_.wait(wait_limit(until)) && ready_.readable(0);
+    return ready_.wait(wait_limit(until)) && listening && ready_.readable(0);
   }
-  bool readable(std::size_t index) const { return ready_.readable(index + 1); }
+  bool readable(std::size_t index) const { return ready_.readable(index + first_connection_); }
   base::Result<Socket> accept() { return platform::os::accept_connection(attempt_.socket); }
   static void pause() { std::this_thread::sleep_for(kIdlePause); }
+  void stop_listening() { attempt_.socket.close(); }
   static void turn_away(const Socket& connection) { send_answer(connection, not_found_answer()); }
 
   // Answers one request; true when it was the right return, which completes the attempt.
@@ -123,9 +126,10 @@ class ListenerSockets {
 
   platform::Application& app_;
   const SignIn& sign_in_;
-  const Attempt& attempt_;
+  Attempt& attempt_;
   const std::stop_token& stop_;
   platform::os::ReadableSet ready_;
+  std::size_t first_connection_ = 1;  // the listening socket comes first while it listens
 };
 
 // The listener thread: serves connections until the attempt completes, expires, is retired by

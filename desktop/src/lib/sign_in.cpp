@@ -12,6 +12,7 @@
 #include "lib/sign_in_address.hpp"
 #include "lib/sign_in_return.hpp"
 #include "lib/sign_in_schedule.hpp"
+#include "lib/ui_handover.hpp"
 #include "platform/os/loopback.hpp"
 #include "platform/os/secret.hpp"
 
@@ -75,7 +76,7 @@ void complete_in_main_window(platform::Application& app, const std::string& addr
 }
 
 // The schedule's sockets: the listening socket, the connections it accepts, and the attempt's
-// serving rule. Answers the return request of this attempt and posts the completion.
+// serving rule. Answers the return request of this attempt and has the UI thread complete it.
 class ListenerSockets {
  public:
   using Connection = Socket;
@@ -102,7 +103,9 @@ class ListenerSockets {
   void stop_listening() { attempt_.socket.close(); }
   static void turn_away(const Socket& connection) { send_answer(connection, not_found_answer()); }
 
-  // Answers one request; true when it was the right return, which completes the attempt.
+  // Answers one request; true when it was the right return, which ends the attempt. The
+  // browser is told all went well only once the UI thread has sent the main window on; when
+  // the program stops before that, the window never will be, and the browser gets "not found".
   bool serve(const Socket& connection, bool readable) {
     const std::string request = readable ? read_once(connection) : std::string();
     const auto code = match_return_request(request, attempt_.state.text());
@@ -110,9 +113,10 @@ class ListenerSockets {
       turn_away(connection);
       return false;
     }
-    send_answer(connection, success_answer());
     auto address = std::make_shared<Secret>(completion_address(*code, attempt_.verifier.text()));
-    app_.post([&app = app_, address] { complete_in_main_window(app, address->text()); });
+    const bool completed = run_on_ui_thread(
+        app_, [&app = app_, address] { complete_in_main_window(app, address->text()); }, stop_);
+    send_answer(connection, completed ? success_answer() : not_found_answer());
     return true;
   }
 

@@ -351,6 +351,23 @@ TEST(Listener, FailingWindowOperationsDoNotStopTheNavigation) {
   EXPECT_TRUE(calls[3].starts_with("main.navigate ")) << calls[3];
 }
 
+// The success page tells the browser that the program goes on with the sign-in, so it is sent
+// only once the UI thread has carried the completion out. Here the UI thread runs nothing, as
+// when the event loop has ended, and the program then stops its listeners: the browser is not
+// told the sign-in went on, and the completion, should the UI thread reach it later, does
+// nothing.
+TEST(Listener, ReturnIsNotAnsweredSuccessUntilTheCompletionHasRun) {
+  FakeHost host;
+  const Attempt attempt = begin(host);
+  auto answer = std::async(std::launch::async, [&] {
+    return LoopbackClient::get().exchange(attempt.port, return_request(kGoodCode, attempt.state));
+  });
+  EXPECT_EQ(answer.wait_for(500ms), std::future_status::timeout);
+  host.state.sign_in.stop_all();
+  EXPECT_EQ(answer.get(), kNotFound);
+  EXPECT_EQ(window_calls(host), std::vector<std::string>{});
+}
+
 TEST(Listener, StoppingEndsEveryListenerPromptly) {
   FakeHost host;
   const Attempt attempt = begin(host);

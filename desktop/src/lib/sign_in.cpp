@@ -137,7 +137,8 @@ class ListenerSockets {
 };
 
 // The listener thread: serves connections until the attempt completes, expires, is retired by
-// a newer begin, or the program stops. The socket closes and the secrets are wiped on return.
+// a newer begin, or the program stops; expired or retired, it still serves the connections it
+// holds. The sockets close and the secrets are wiped on return.
 void listen_for_return(platform::Application& app, const SignIn& sign_in, Attempt attempt,
                        const std::stop_token& stop) {
   const auto deadline = Clock::now() + sign_in.lifetime();

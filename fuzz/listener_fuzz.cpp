@@ -75,7 +75,7 @@ struct Client {
   bool closed = false;
   bool turned_away_early = false;  // the oldest, when too many waited
   Time accepted{};
-  std::optional<Time> return_arrived;  // the whole return arrived as its first bytes, owed
+  std::optional<Time> return_arrived;  // the whole return arrived as its first bytes
 };
 
 struct Event {

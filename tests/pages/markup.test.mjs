@@ -74,6 +74,8 @@ test('a sitting counts down in the documented timer, with or without the digitsâ
     await page.clock.runFor(3000);
     await until(async () => (await page.textContent(timer)) === '59:57');
     assert.equal(await page.$$eval('[data-chamber-time]', (els) => els.length), 1, 'one timer');
+    // The seconds went into the digits' box, which stays: a new second repaints that box alone.
+    if (!prepare) assert.equal(await page.textContent(`${timer} > .chamber__digits`), '59:57');
     await context.close();
   }
 });

@@ -5,6 +5,7 @@
 // recording engine by the test build's remote; X shows the icon, the menu and the clicks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import { mkdir, readFile, rm, writeFile, chmod } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -23,8 +24,11 @@ const MENU = [
   ['Quit Quellora', true],
 ];
 
+// The recording engine is built where the WebView2 SDK was restored (it needs `dotnet`).
+const skip = !existsSync(RECORDING_ENGINE) && 'no recording engine: the WebView2 SDK was not restored';
+
 let desktop;
-before(async () => { desktop = await WineDesktop.start(); });
+before(async () => { if (!skip) desktop = await WineDesktop.start(); });
 after(async () => { await desktop?.stop(); });
 
 // A program over the recording engine, started and on its built-in page.
@@ -54,7 +58,7 @@ async function quitFromMenu(app) {
   assert.deepEqual(await app.done, { code: 0, signal: null });
 }
 
-test('the icon docks with its tooltip; both buttons open the menu; the count line follows the pages', async () => {
+test('the icon docks with its tooltip; both buttons open the menu; the count line follows the pages', { skip }, async () => {
   const app = await start();
   assert.equal((await desktop.dockedIcons()).length, 1);
   assert.ok(await desktop.hoverIcon('Quellora Vova-Radodev'));
@@ -85,7 +89,7 @@ test('the icon docks with its tooltip; both buttons open the menu; the count lin
   await quitFromMenu(app);
 });
 
-test('each menu entry does its action, and Quit Quellora ends the program with 0', async () => {
+test('each menu entry does its action, and Quit Quellora ends the program with 0', { skip }, async () => {
   const app = await start();
 
   await desktop.chooseFromMenu('🪔 Start 60-Minute Sadhna');
@@ -120,7 +124,7 @@ test('each menu entry does its action, and Quit Quellora ends the program with 0
   await quitFromMenu(app);
 });
 
-test('the hotkey brings the chamber up and hides it; --toggle brings it back without a reload', async () => {
+test('the hotkey brings the chamber up and hides it; --toggle brings it back without a reload', { skip }, async () => {
   const app = await start();
   // Wine delivers a hotkey only while one of its windows has the focus (Windows: always).
   await desktop.probe('activate', 'QuelloraFrame');
@@ -140,7 +144,7 @@ test('the hotkey brings the chamber up and hides it; --toggle brings it back wit
   await quitFromMenu(app);
 });
 
-test('a sign-in opens the browser the system names, with the listener\'s port and the proofs', async () => {
+test('a sign-in opens the browser the system names, with the listener\'s port and the proofs', { skip }, async () => {
   const recorded = path.join(desktop.folder, 'browser.txt');
   const browser = path.join(desktop.folder, 'browser.sh');
   await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${recorded}'\n`);
@@ -158,7 +162,7 @@ test('a sign-in opens the browser the system names, with the listener\'s port an
   await quitFromMenu(app);
 });
 
-test('the queue file is read from and written to the roaming application data folder', async () => {
+test('the queue file is read from and written to the roaming application data folder', { skip }, async () => {
   const folder = path.join(desktop.roamingFolder(), BUILD.identifier);
   const file = path.join(folder, 'offline_sadhna_queue.json');
   const kept = { client_session_uuid: '6f1c2b9e-3d4a-4e5f-8a7b-1c2d3e4f5a6b', duration_minutes: 20 };

@@ -64,8 +64,8 @@ int send(const std::wstring& window_class, int count, char** lines) {
   for (int i = 0; i < count; ++i) text += std::string("\n") + lines[i];
   COPYDATASTRUCT data{0, static_cast<DWORD>(text.size()), text.data()};
   DWORD_PTR result = 0;
-  if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                             SMTO_NORMAL, 20000, &result)) {
+  if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                             20000, &result)) {
     std::cerr << "wine_probe: the program did not answer (" << ::GetLastError() << ")\n";
     return 1;
   }

@@ -14,20 +14,24 @@ import re
 import sys
 
 # What each folder may include. The tray reaches the core only through tray/tray_host.hpp,
-# which the core implements; the core wires the tray in.
+# which the core implements; the core wires the tray in. "program" is desktop/src itself.
 ALLOWED = {
     "base": {"base"},
     "url": {"url", "base"},
     "platform/os": {"platform/os", "base"},
     "update": {"update", "platform/os", "base"},
-    "platform": {"platform", "base"},
-    "platform/fake": {"platform/fake", "platform", "platform/os", "base"},
+    "platform": {"platform", "platform/os", "update", "url", "base"},
+    "platform/fake": {"platform/fake", "platform", "platform/os", "url", "base"},
     "platform/os/posix": {"platform/os/posix", "platform/os", "base"},
     "platform/os/windows": {"platform/os/windows", "platform/os", "base"},
     "platform/gtk": {"platform/gtk", "platform", "platform/os", "update", "url", "base"},
-    "platform/win32": {"platform/win32", "platform", "platform/os", "update", "url", "base"},
+    "platform/win32": {"platform/win32", "platform", "platform/os", "platform/os/windows", "update",
+                       "url", "base"},
     "tray": {"tray", "platform", "platform/os", "url", "base"},
     "lib": {"lib", "tray", "platform", "platform/os", "url", "update", "base"},
+    # The program reaches its backend only through the factory (platform/desktop_backend.hpp):
+    # no backend folder is in its row.
+    "program": {"program", "lib", "tray", "platform", "platform/os", "url", "update", "base"},
 }
 GENERATED = {"build_config.hpp": "lib"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -2,6 +2,7 @@
 
 #include "build_config.hpp"
 #include "lib/command_table.hpp"
+#include "lib/page_colour.hpp"
 #include "platform/origins.hpp"
 #include "tray/tray_menu.hpp"
 
@@ -10,15 +11,16 @@ namespace quellora::app {
 std::string_view site_origin() { return build::kSiteOrigin; }
 std::string_view site_host() { return build::kSiteHost; }
 std::string www_host() { return std::string(build::kWwwHost); }
+std::string builtin_page_address() { return platform::builtin_address(kBuiltinPagePath); }
 
 namespace {
 
 platform::Identity identity() {
   return {
-      .product_name = "Quellora",
+      .product_name = std::string(build::kProductName),
       .version = std::string(build::kVersion),
       .identifier = std::string(build::kIdentifier),
-      .package_name = "quellora",
+      .package_name = std::string(build::kPackageName),
   };
 }
 
@@ -26,7 +28,7 @@ platform::WindowConfig main_window() {
   platform::WindowConfig window;
   window.label = std::string(kMainWindowLabel);
   window.url = std::string(kBuiltinPagePath);
-  window.title = "Quellora";
+  window.title = std::string(build::kProductName);
   window.inner_size = {1200, 800};
   window.min_inner_size = {960, 640};
   window.centred = true;
@@ -39,7 +41,7 @@ platform::WindowConfig main_window() {
   window.always_on_top = window.always_on_bottom = false;
   window.visible_on_all_workspaces = window.skip_taskbar = false;
   window.theme = platform::Theme::dark;
-  window.background = {13, 11, 9, 255};  // the built-in page's own colour, before it paints
+  window.background = page_colour();  // the built-in page's own, before it paints
   window.drag_drop = true;
   return window;
 }
@@ -48,7 +50,7 @@ platform::TrayConfig tray() {
   return {
       .id = std::string(tray::kTrayId),  // the icon the tray menu goes on
       .icon_path = "icons/icon-32.png",
-      .tooltip = "Quellora Vova-Radodev",
+      .tooltip = std::string(build::kProductName) + " Vova-Radodev",
       .title = std::nullopt,
   };
 }
@@ -76,6 +78,28 @@ platform::UpdaterConfig updater() {
   };
 }
 
+platform::EngineConfig engine() {
+  return {
+      // Software drawing: no GL context in the web process, no compositor thread burning cycles
+      // for a page that is mostly still. (The emblem's light needs real hardware anyway.)
+      .hardware_acceleration = false,
+      // By default the engine's limit is the machine's memory (up to 3 GiB), so a helper
+      // process only gives memory back once it holds a gigabyte or so. One window showing one
+      // page of one site needs far less: with this limit the web process starts dropping caches
+      // it can rebuild (decoded images, font and style caches, a garbage collection) from about
+      // 127 MiB (a third of the limit) and insists from 192 MiB (half). Below that nothing
+      // changes: the offline chamber idles below the first mark, so no release runs there.
+      .web_process_memory_mib = 384,
+      // The network process holds the site's connections and the page's storage; its own
+      // caches are small.
+      .network_process_memory_mib = 128,
+      // Each check reads the process's whole memory map (some 15 ms of CPU in the web process);
+      // the engine's default is every 30 s. A window that mostly sits idle grows slowly, so once
+      // a minute is soon enough.
+      .memory_check_seconds = 60,
+  };
+}
+
 }  // namespace
 
 platform::AppConfig app_config() {
@@ -86,6 +110,7 @@ platform::AppConfig app_config() {
       .content_security_policy = std::string(build::kContentSecurityPolicy),
       .grants = grants(),
       .updater = updater(),
+      .engine = engine(),
   };
 }
 

@@ -46,17 +46,12 @@ Result<Json> run_admitted(Application& app, const CommandHandler& handler,
     if (args.is_discarded()) return fail("invalid arguments for command " + command + ": not JSON");
   }
   try {
-    return handler(app, args);
+    return handler(app, std::move(args));
   } catch (const std::exception& e) {
     return fail(e.what());
   } catch (...) {
     return fail("command " + command + " failed");
   }
-}
-
-Result<Json> invoke(Application& app, const CommandTable& commands, const InvokeRequest& request) {
-  const CommandHandler* handler = TRY(admit(app, commands, request));
-  return run_admitted(app, *handler, request.command, request.body);
 }
 
 }  // namespace quellora::platform

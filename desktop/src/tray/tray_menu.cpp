@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/site_paths.hpp"
 #include "tray/reflections.hpp"
 #include "tray/update_flow.hpp"
 #include "url/url.hpp"
@@ -15,7 +16,8 @@ using platform::MenuEntry;
 
 constexpr const char* kToggleDrone = "window.VMRKChamber && window.VMRKChamber.toggleDrone()";
 
-platform::Menu tray_menu() {
+// `product`: the identity's name, which the quit entry names.
+platform::Menu tray_menu(std::string_view product) {
   const auto text = [](std::string_view id, std::string label, bool enabled = true) {
     return MenuEntry::text_item(std::string(id), std::move(label), enabled);
   };
@@ -27,19 +29,19 @@ platform::Menu tray_menu() {
       MenuEntry::separator_line(),
       text("open", "Open Sanctuary Window"),
       text("updates", "Check for Updates..."),
-      text("quit", "Quit Quellora"),
+      text("quit", "Quit " + std::string(product)),
   };
 }
 
 void toggle_drone(platform::Application& app, TrayHost& host) {
   auto window = host.main_window(app);
   if (!window) {
-    host.open_at_path(app, "/sadhna-chamber");
+    host.open_at_path(app, platform::kChamberPath);
     return;
   }
   auto address = window->url();
   if (!address || !drone_finds_chamber(*address)) {
-    host.open_at_path(app, "/sadhna-chamber");
+    host.open_at_path(app, platform::kChamberPath);
     return;
   }
   window = host.main_window(app);
@@ -55,7 +57,7 @@ void toggle_drone(platform::Application& app, TrayHost& host) {
 bool drone_finds_chamber(std::string_view address) {
   const auto parsed = url::parse(address);
   if (!parsed) return false;
-  if (parsed->path().starts_with("/sadhna-chamber")) return true;
+  if (parsed->path().starts_with(platform::kChamberPath)) return true;
   return parsed->query().value_or("").find("chamber") != std::string::npos;
 }
 
@@ -63,7 +65,7 @@ base::Result<void> setup(platform::Application& app, LiveCount& live) {
   const auto& trays = app.config().trays;
   const auto entry = std::ranges::find(trays, kTrayId, &platform::TrayConfig::id);
   if (auto icon = app.tray(kTrayId); icon && entry != trays.end()) {
-    TRY(icon->set_menu(tray_menu()));
+    TRY(icon->set_menu(tray_menu(app.config().identity.product_name)));
     TRY(icon->set_tooltip(entry->tooltip));
     live.tray = std::move(icon);
   }
@@ -73,9 +75,9 @@ base::Result<void> setup(platform::Application& app, LiveCount& live) {
 void dispatch(platform::Application& app, TrayHost& host, UpdateChecks& checks,
               std::string_view id) {
   if (id == "start") {
-    host.open_at_path(app, "/sadhna-chamber?start=60");
+    host.open_at_path(app, platform::kChamberStartPath);
   } else if (id == "open") {
-    host.open_at_path(app, "/portal");
+    host.open_at_path(app, platform::kPortalPath);
   } else if (id == "drone") {
     toggle_drone(app, host);
   } else if (id == "bodh") {

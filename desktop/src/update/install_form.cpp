@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "update/release_manifest.hpp"
+#include "update/update_target.hpp"
 
 namespace quellora::update {
 
@@ -12,8 +12,10 @@ InstallForm install_form(const std::filesystem::path& program) {
                                                                        : InstallForm::single_file;
 }
 
-std::string_view manifest_platform(InstallForm form) {
-  return form == InstallForm::deb ? kDebPlatform : kSingleFilePlatform;
+std::string manifest_platform(InstallForm form) {
+  std::string key = std::string(kTarget) + "-" + std::string(kArch);
+  if (form == InstallForm::deb) key += "-deb";
+  return key;
 }
 
 bool has_package_magic(InstallForm form, std::span<const std::byte> head) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quellora::update {
@@ -17,9 +18,10 @@ enum class InstallForm {
 };
 InstallForm install_form(const std::filesystem::path& program);
 
-// The release manifest's platform key for the form. A form only ever takes its own key, so a
-// .deb never lands where a single file is expected.
-std::string_view manifest_platform(InstallForm form);
+// The release manifest's platform key for the form: the target and the processor
+// (`update_target.hpp`), "linux-x86_64", with "-deb" for the .deb. A form only ever takes its
+// own key, so a .deb never lands where a single file is expected.
+std::string manifest_platform(InstallForm form);
 
 // A single-file package is an ELF executable; a .deb is an "ar" archive. A verified package
 // of the wrong kind (a mislabelled manifest) must still never be installed.

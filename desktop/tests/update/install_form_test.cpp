@@ -33,8 +33,12 @@ TEST(InstallForm, FormFromLocationAndMagic) {
 }
 
 TEST(InstallForm, EachFormHasItsPackageAndPlace) {
+#ifdef _WIN32
+  EXPECT_EQ(manifest_platform(InstallForm::single_file), "windows-x86_64");
+#else
   EXPECT_EQ(manifest_platform(InstallForm::single_file), "linux-x86_64");
   EXPECT_EQ(manifest_platform(InstallForm::deb), "linux-x86_64-deb");
+#endif
 
   const auto single =
       download_place(InstallForm::single_file, "/home/asha/.local/bin/quellora", "/cache/updates");

@@ -1,6 +1,12 @@
 #include "platform/fake/fake_application.hpp"
 
+#include <algorithm>
+
+#include "platform/app_rules.hpp"
+#include "platform/channel.hpp"
 #include "platform/invoke_gate.hpp"
+#include "platform/window_rules.hpp"
+#include "url/percent_encoding.hpp"
 
 namespace quellora::platform::fake {
 
@@ -13,8 +19,6 @@ std::string service_name(ServiceKind kind) {
       return "notifications";
     case ServiceKind::updater:
       return "updater";
-    case ServiceKind::launch_at_login:
-      return "launch_at_login";
     case ServiceKind::hotkeys:
       return "hotkeys";
   }
@@ -30,7 +34,6 @@ FakeApplication::FakeApplication(AppDefinition definition, std::shared_ptr<CallL
       opener_(log_),
       notifications_(log_),
       hotkeys_(log_),
-      launch_at_login_(log_),
       updaters_(log_),
       ui_thread_(std::this_thread::get_id()) {}
 
@@ -42,6 +45,12 @@ void FakeApplication::assemble() {
 void FakeApplication::attach(ServiceKind kind) {
   log_->add("service " + service_name(kind));
   if (kind == ServiceKind::hotkeys) hotkeys_attached_ = true;
+  if (kind == ServiceKind::updater) updater_attached_ = true;
+}
+
+Result<UpdaterPtr> FakeApplication::create_updater(std::stop_token stop) {
+  if (!updater_attached_) return base::fail(std::string(kNoUpdater));
+  return updaters_.create(std::move(stop));
 }
 
 void FakeApplication::create_tray(const TrayConfig& tray) {
@@ -55,10 +64,10 @@ Result<WindowPtr> FakeApplication::create_window(WindowSpec spec) {
     log_->add("app.create_window " + label + " (failed)");
     return std::unexpected(*error);
   }
-  if (window(label)) return base::fail("a window labelled " + label + " already exists");
+  TRY(may_create_window(*this, label, window(label) != nullptr));
+  const std::string start = TRY(start_address(spec.config));
   log_->add("app.create_window " + label);
-  const std::string first_url = std::string(kBuiltinOrigin) + "/" + spec.config.url;
-  auto created = std::make_shared<FakeWindow>(std::move(spec), first_url, log_);
+  auto created = std::make_shared<FakeWindow>(std::move(spec), start, log_);
   windows_[label] = created;
   return created;
 }
@@ -107,8 +116,10 @@ Result<void> FakeApplication::exit(int code) {
     log_->add("app.exit " + std::to_string(code) + " (failed)");
     return std::unexpected(*error);
   }
-  log_->add("app.exit " + std::to_string(code));
-  exit_code_ = code;
+  request_exit(*this, code, [this](int ending) {
+    log_->add("app.exit " + std::to_string(ending));
+    exit_code_ = ending;
+  });
   return {};
 }
 
@@ -123,12 +134,26 @@ void FakeApplication::click_menu(std::string_view item_id) {
 
 bool FakeApplication::press_hotkey(KeyState state) { return hotkeys_.press_all(state); }
 
+ChannelAnswer FakeApplication::call_channel(const ChannelRequest& request, std::string_view body) {
+  // The engine hands the body over in pieces; so does the fake.
+  const BodyReader read_body = [&body](char* buffer, std::size_t size) {
+    const std::size_t n = std::min({size, body.size(), std::size_t{4096}});
+    std::copy_n(body.data(), n, buffer);
+    body.remove_prefix(n);
+    return n;
+  };
+  return answer_command(*this, definition_.commands, request, read_body);
+}
+
 Result<Json> FakeApplication::invoke(std::string command, std::optional<std::string> origin,
                                      std::string body, std::string method,
                                      std::string window_label) {
-  InvokeRequest request{std::move(method), std::move(origin), std::move(window_label),
-                        std::move(command), std::move(body)};
-  return platform::invoke(*this, definition_.commands, request);
+  // The address the page's bridge script posts to.
+  const ChannelRequest request{std::move(method), channel_address(command), std::move(origin),
+                               std::move(window_label)};
+  ChannelAnswer answer = call_channel(request, body);
+  if (answer.status != 200) return base::fail(std::move(answer.body));
+  return Json::parse(answer.body);
 }
 
 }  // namespace quellora::platform::fake

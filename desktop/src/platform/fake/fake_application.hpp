@@ -15,6 +15,7 @@
 #include "platform/application.hpp"
 #include "platform/assembly.hpp"
 #include "platform/builder.hpp"
+#include "platform/channel.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/fake/fake_updater.hpp"
@@ -38,9 +39,7 @@ class FakeApplication : public Application, private AssemblySteps {
   TrayPtr tray(std::string_view id) override;
   Opener& opener() override { return opener_; }
   Notifications& notifications() override { return notifications_; }
-  Result<UpdaterPtr> create_updater(std::stop_token stop) override {
-    return updaters_.create(std::move(stop));
-  }
+  Result<UpdaterPtr> create_updater(std::stop_token stop) override;
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
@@ -69,8 +68,12 @@ class FakeApplication : public Application, private AssemblySteps {
   void click_menu(std::string_view item_id);
   // Every registered hotkey receives `state`; false when none is registered.
   bool press_hotkey(KeyState state);
+  // A page's call through the command channel, as the bridge script makes it: the answer's
+  // JSON, or its error text.
   Result<Json> invoke(std::string command, std::optional<std::string> origin, std::string body = "",
                       std::string method = "POST", std::string window_label = "main");
+  // One request to the command channel with `body`, answered as the engine would send it back.
+  ChannelAnswer call_channel(const ChannelRequest& request, std::string_view body);
   // Runs the posted tasks (including those they post) until none is left or exit is requested.
   void run_posted();
 
@@ -93,7 +96,7 @@ class FakeApplication : public Application, private AssemblySteps {
   FakeNotifications notifications_;
   FakeHotkeys hotkeys_;
   bool hotkeys_attached_ = false;
-  FakeLaunchAtLogin launch_at_login_;
+  bool updater_attached_ = false;
   UpdaterFactory updaters_;
   std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
   std::map<std::string, std::shared_ptr<FakeTray>, std::less<>> trays_;

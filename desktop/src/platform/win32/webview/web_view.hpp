@@ -29,8 +29,8 @@ namespace quellora::platform::win32 {
 
 // What a view reports. Each hook runs on the UI thread, inside the engine's event. The window
 // answers through its platform::WindowRules (navigation, new window and page crash through
-// the rules' own answers, not the spec's bare rules), which decides what a missing or failing
-// rule means; the view only keeps anything thrown from reaching the engine, and refuses a
+// the rules' own answers, not the WindowSpec's bare callbacks), which decides what a missing or
+// failing rule means; the view only keeps anything thrown from reaching the engine, and refuses a
 // navigation or a download whose hook gave no answer.
 struct WebViewHooks {
   // Top level, frames and every redirect hop, with the address as our URL parser serialises it.

@@ -41,10 +41,11 @@ struct UpdaterLimits {
 
 struct UpdaterSettings {
   std::string endpoint;  // filled in
+  std::string target;    // the system the program was built for: "linux" or "windows"
   PublicKey key;
   std::string current_version;
-  std::filesystem::path program;     // the running program's file
-  std::filesystem::path deb_folder;  // where a .deb waits for the package installer
+  std::filesystem::path program;         // the running program's file
+  std::filesystem::path package_folder;  // where a .deb or an MSI waits for the installer
   UpdaterLimits limits;
 };
 

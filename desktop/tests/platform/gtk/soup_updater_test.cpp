@@ -126,7 +126,8 @@ class SoupUpdaterTest : public ::testing::Test {
     s.flow.key = *update::parse_public_key(kKey);
     s.flow.current_version = "1.0.0";
     s.flow.program = dir_ / "bin" / "quellora";
-    s.flow.deb_folder = dir_ / "cache" / "updates";
+    s.flow.target = "linux";
+    s.flow.package_folder = dir_ / "cache" / "updates";
     s.io_timeout = std::chrono::seconds(2);
     s.flow.limits.pace.grace = std::chrono::seconds(2);
     s.flow.limits.pace.floor_rate = 1000;  // the 1000-byte package: one more second

@@ -47,12 +47,13 @@ Result<UpdaterSettings> updater_settings(const AppConfig& config,
 
   UpdaterSettings settings;
   auto& flow = settings.flow;
+  flow.target = std::string(kTarget);
   flow.endpoint = update::fill_endpoint(config.updater.endpoints.front(), kTarget, kArch,
                                         config.identity.version);
   flow.key = key;
   flow.current_version = config.identity.version;
   flow.program = program;
-  flow.deb_folder =
+  flow.package_folder =
       std::filesystem::path(g_get_user_cache_dir()) / config.identity.identifier / "updates";
 #if QUELLORA_TEST_COMMANDS
   // Test builds only: the stall and trickle tests need not wait minutes.

@@ -51,20 +51,23 @@ std::wstring wide(std::string_view text) {
 }
 
 // What one request's completions report, written on WinHTTP's thread and read on ours once
-// `done` is set. It lives until WinHTTP says the request's handle is closing.
+// `done` is set. Both sides hold it: WinHTTP's side lets go when the request's handle is
+// closing, which may come well after this side gave up on the request (a closed request may
+// still wait for its connection to end).
 struct Completion {
   Event done{false};
-  Event closed{true};
   DWORD error = 0;
   DWORD bytes = 0;
 };
+using HeldCompletion = std::shared_ptr<Completion>;
 
 // WinHTTP's thread: records the completion and wakes the waiting thread; nothing here can
 // throw.
 void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
                         DWORD length) noexcept {
-  auto* completion = reinterpret_cast<Completion*>(context);
-  if (!completion) return;
+  auto* held = reinterpret_cast<HeldCompletion*>(context);
+  if (!held) return;
+  Completion* completion = held->get();
   switch (status) {
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
@@ -76,6 +79,11 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
       completion->bytes = length;
       ::SetEvent(completion->done.get());
       break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      completion->error = 0;
+      completion->bytes = info ? *static_cast<const DWORD*>(info) : 0;
+      ::SetEvent(completion->done.get());
+      break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
       const auto* result = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
       completion->error =
@@ -84,7 +92,7 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
       break;
     }
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-      ::SetEvent(completion->closed.get());
+      delete held;
       break;
     default:
       break;
@@ -98,15 +106,13 @@ struct TransferState {
   std::chrono::milliseconds io_timeout;
 };
 
-// One request handle with its completion. Closing it cancels what it is doing; the completion
-// stays until WinHTTP is done with it.
+// One request handle with its completion. Closing it cancels what it is doing, without
+// waiting for WinHTTP to finish with it.
 class Request {
  public:
-  Request(Internet connection, HINTERNET request, std::unique_ptr<Completion> completion)
+  Request(Internet connection, HINTERNET request, HeldCompletion completion)
       : connection_(std::move(connection)), request_(request), completion_(std::move(completion)) {}
-  ~Request() {
-    if (::WinHttpCloseHandle(request_)) ::WaitForSingleObject(completion_->closed.get(), INFINITE);
-  }
+  ~Request() { ::WinHttpCloseHandle(request_); }
   Request(const Request&) = delete;
   Request& operator=(const Request&) = delete;
 
@@ -136,7 +142,7 @@ class Request {
  private:
   Internet connection_;
   HINTERNET request_;
-  std::unique_ptr<Completion> completion_;
+  HeldCompletion completion_;
 };
 
 std::string narrow(std::wstring_view text) {
@@ -201,7 +207,13 @@ class WinHttpAnswer : public update::HttpAnswer {
   }
 
   Result<std::size_t> read(std::span<std::byte> into) override {
-    const auto size = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 20));
+    // Asked first how much has come, so that a read never waits for more than is there.
+    if (!::WinHttpQueryDataAvailable(request_->get(), nullptr))
+      return fail("the download broke off");
+    const auto available = request_->wait(transfer_);
+    if (!available) return fail("the download broke off");
+    if (*available == 0) return 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(into.size(), *available));
     if (!::WinHttpReadData(request_->get(), into.data(), size, nullptr))
       return fail("the download broke off");
     const auto got = request_->wait(transfer_);
@@ -256,24 +268,20 @@ class WinHttpTransfer : public update::HttpTransfer {
                              WINHTTP_DEFAULT_ACCEPT_TYPES,
                              parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
     if (!handle) return fail("the site did not answer");
-    auto completion = std::make_unique<Completion>();
-    if (!completion->done || !completion->closed) {
-      ::WinHttpCloseHandle(handle);
-      return fail("the site did not answer");
-    }
-    // From here the request's closing is awaited through its completion.
-    auto context = reinterpret_cast<DWORD_PTR>(completion.get());
-    if (!::WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context)) {
-      ::WinHttpCloseHandle(handle);
-      return fail("the site did not answer");
-    }
-    if (::WinHttpSetStatusCallback(
+    auto completion = std::make_shared<Completion>();
+    auto theirs = std::make_unique<HeldCompletion>(completion);
+    auto context = reinterpret_cast<DWORD_PTR>(theirs.get());
+    if (!completion->done ||
+        !::WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
+        ::WinHttpSetStatusCallback(
             handle, on_status,
             WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
             0) == WINHTTP_INVALID_STATUS_CALLBACK) {
       ::WinHttpCloseHandle(handle);
       return fail("the site did not answer");
     }
+    // WinHTTP's side holds its share until the handle is closing.
+    (void)theirs.release();
     auto request = std::make_unique<Request>(std::move(connection), handle, std::move(completion));
 
     // Redirects are the updater's to follow, one by one, so that each address passes the

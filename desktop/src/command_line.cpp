@@ -5,13 +5,27 @@
 #include <string_view>
 
 #include "build_config.hpp"
+#include "platform/desktop_backend.hpp"
+#ifndef _WIN32
+// The single-file install under the XDG folders is Linux's; a Windows install is the MSI's.
 #include "embedded_assets.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "user_install.hpp"
+#endif
 
 namespace quellora::command_line {
 namespace {
 
+#ifdef _WIN32
+constexpr std::string_view kHelp =
+    "Usage: quellora [OPTION]\n"
+    "Opens the Vemrakan sanctuary in its own window, with an icon in the notification area.\n"
+    "\n"
+    "Options:\n"
+    "  --toggle           do what the hotkey does in the Quellora that is running\n"
+    "                     (or start it)\n"
+    "  --version          print the version and exit\n"
+    "  --help             print this help and exit\n";
+#else
 constexpr std::string_view kHelp =
     "Usage: quellora [OPTION]\n"
     "Opens the Vemrakan sanctuary in its own window, with an icon in the notification area.\n"
@@ -45,6 +59,7 @@ int user_install_step(bool install, std::ostream& out, std::ostream& errors) {
   errors << "quellora: " << done.error().message << '\n';
   return 1;
 }
+#endif
 
 }  // namespace
 
@@ -66,9 +81,11 @@ std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
     return 0;
   }
   if (option == "--toggle")
-    return platform::gtk::toggle_running_program(std::string(app::build::kIdentifier), errors);
+    return platform::toggle_exit_status(platform::send_toggle(app::build::kIdentifier), errors);
+#ifndef _WIN32
   if (option == "--install-user") return user_install_step(true, out, errors);
   if (option == "--uninstall-user") return user_install_step(false, out, errors);
+#endif
   errors << "quellora: unknown option " << option << "\n"
          << "Try 'quellora --help' for more information.\n";
   return 2;

@@ -77,6 +77,28 @@ platform::UpdaterConfig updater() {
   };
 }
 
+platform::EngineConfig engine() {
+  return {
+      // Software drawing: no GL context in the web process, no compositor thread burning cycles
+      // for a page that is mostly still. (The emblem's light needs real hardware anyway.)
+      .hardware_acceleration = false,
+      // By default the engine's limit is the machine's memory (up to 3 GiB), so a helper
+      // process only gives memory back once it holds a gigabyte or so. One window showing one
+      // page of one site needs far less: with this limit the web process starts dropping caches
+      // it can rebuild (decoded images, font and style caches, a garbage collection) from about
+      // 127 MiB (a third of the limit) and insists from 192 MiB (half). Below that nothing
+      // changes: the offline chamber idles below the first mark, so no release runs there.
+      .web_process_memory_mib = 384,
+      // The network process holds the site's connections and the page's storage; its own
+      // caches are small.
+      .network_process_memory_mib = 128,
+      // Each check reads the process's whole memory map (some 15 ms of CPU in the web process);
+      // the engine's default is every 30 s. A window that mostly sits idle grows slowly, so once
+      // a minute is soon enough.
+      .memory_check_seconds = 60,
+  };
+}
+
 }  // namespace
 
 platform::AppConfig app_config() {
@@ -87,6 +109,7 @@ platform::AppConfig app_config() {
       .content_security_policy = std::string(build::kContentSecurityPolicy),
       .grants = grants(),
       .updater = updater(),
+      .engine = engine(),
   };
 }
 

@@ -76,6 +76,19 @@ struct UpdaterConfig {
   std::string windows_install_mode;
 };
 
+// What the web engine may use: product choices, which each backend maps to its engine's own
+// settings.
+struct EngineConfig {
+  // Off: the window draws in software, with no GPU context and no compositor thread busy for a
+  // page that is mostly still.
+  bool hardware_acceleration = false;
+  // Memory the engine's helper processes keep before they start giving some back (MiB; 0 is
+  // the engine's default), and how often they look (seconds).
+  unsigned web_process_memory_mib = 0;
+  unsigned network_process_memory_mib = 0;
+  unsigned memory_check_seconds = 0;
+};
+
 struct AppConfig {
   Identity identity;
   std::vector<WindowConfig> windows;
@@ -83,6 +96,7 @@ struct AppConfig {
   std::string content_security_policy;
   std::vector<Grant> grants;
   UpdaterConfig updater;
+  EngineConfig engine;
 
   const WindowConfig* window(std::string_view label) const {
     for (const auto& w : windows)

@@ -19,13 +19,12 @@
 
 namespace quellora::platform {
 
-// A call of window.__SHELL__.core.invoke as the shell received it.
+// A call of window.__SHELL__.core.invoke as the gate sees it, before its body is read.
 struct InvokeRequest {
   std::string method;                 // HTTP method of the channel request
   std::optional<std::string> origin;  // the engine-reported Origin header, if any
   std::string window_label;
   std::string command;
-  std::string body;  // JSON text of the argument object (may be empty)
 };
 
 using CommandHandler = std::function<Result<Json>(Application&, const Json& args)>;

@@ -54,9 +54,4 @@ Result<Json> run_admitted(Application& app, const CommandHandler& handler,
   }
 }
 
-Result<Json> invoke(Application& app, const CommandTable& commands, const InvokeRequest& request) {
-  const CommandHandler* handler = TRY(admit(app, commands, request));
-  return run_admitted(app, *handler, request.command, request.body);
-}
-
 }  // namespace quellora::platform

@@ -1,8 +1,8 @@
 #pragma once
-// The gate in front of the host commands: every channel request passes here, in every
-// backend. It refuses what is not a POST with an engine-reported Origin, decides by the
-// calling page's origin and window label which grant applies, and only then reads the
-// arguments and dispatches.
+// The gate in front of the host commands: every channel request passes here
+// (platform/channel.cpp), in every backend. It refuses what is not a POST with an engine-reported
+// Origin, decides by the calling page's origin and window label which grant applies, and only then
+// reads the arguments and dispatches.
 
 #include <cstddef>
 
@@ -28,8 +28,5 @@ Result<const CommandHandler*> admit(Application& app, const CommandTable& comman
 // The second half: decodes the body (bounded in size and nesting) and runs the handler.
 Result<Json> run_admitted(Application& app, const CommandHandler& handler,
                           const std::string& command, std::string_view body);
-
-// Both halves: the request through the permission check and the command table.
-Result<Json> invoke(Application& app, const CommandTable& commands, const InvokeRequest& request);
 
 }  // namespace quellora::platform

@@ -1,6 +1,11 @@
 #include "platform/fake/fake_application.hpp"
 
+#include <algorithm>
+
+#include "platform/app_rules.hpp"
+#include "platform/channel.hpp"
 #include "platform/invoke_gate.hpp"
+#include "url/percent_encoding.hpp"
 
 namespace quellora::platform::fake {
 
@@ -55,7 +60,7 @@ Result<WindowPtr> FakeApplication::create_window(WindowSpec spec) {
     log_->add("app.create_window " + label + " (failed)");
     return std::unexpected(*error);
   }
-  if (window(label)) return base::fail("a window labelled " + label + " already exists");
+  TRY(may_create_window(*this, label, window(label) != nullptr));
   log_->add("app.create_window " + label);
   const std::string first_url = std::string(kBuiltinOrigin) + "/" + spec.config.url;
   auto created = std::make_shared<FakeWindow>(std::move(spec), first_url, log_);
@@ -107,8 +112,10 @@ Result<void> FakeApplication::exit(int code) {
     log_->add("app.exit " + std::to_string(code) + " (failed)");
     return std::unexpected(*error);
   }
-  log_->add("app.exit " + std::to_string(code));
-  exit_code_ = code;
+  request_exit(*this, code, [this](int ending) {
+    log_->add("app.exit " + std::to_string(ending));
+    exit_code_ = ending;
+  });
   return {};
 }
 
@@ -123,12 +130,28 @@ void FakeApplication::click_menu(std::string_view item_id) {
 
 bool FakeApplication::press_hotkey(KeyState state) { return hotkeys_.press_all(state); }
 
+ChannelAnswer FakeApplication::call_channel(const ChannelRequest& request, std::string_view body) {
+  // The engine hands the body over in pieces; so does the fake.
+  const BodyReader read_body = [&body](char* buffer, std::size_t size) {
+    const std::size_t n = std::min({size, body.size(), std::size_t{4096}});
+    std::copy_n(body.data(), n, buffer);
+    body.remove_prefix(n);
+    return n;
+  };
+  return answer_command(*this, definition_.commands, request, read_body);
+}
+
 Result<Json> FakeApplication::invoke(std::string command, std::optional<std::string> origin,
                                      std::string body, std::string method,
                                      std::string window_label) {
-  InvokeRequest request{std::move(method), std::move(origin), std::move(window_label),
-                        std::move(command), std::move(body)};
-  return platform::invoke(*this, definition_.commands, request);
+  // The address the page's bridge script posts to.
+  const ChannelRequest request{
+      std::move(method),
+      std::string(kIpcOrigin) + "/" + url::percent_encode(command, url::kComponentSet),
+      std::move(origin), std::move(window_label)};
+  ChannelAnswer answer = call_channel(request, body);
+  if (answer.status != 200) return base::fail(std::move(answer.body));
+  return Json::parse(answer.body);
 }
 
 }  // namespace quellora::platform::fake

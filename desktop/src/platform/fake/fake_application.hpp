@@ -15,6 +15,7 @@
 #include "platform/application.hpp"
 #include "platform/assembly.hpp"
 #include "platform/builder.hpp"
+#include "platform/channel.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/fake/fake_updater.hpp"
@@ -69,8 +70,12 @@ class FakeApplication : public Application, private AssemblySteps {
   void click_menu(std::string_view item_id);
   // Every registered hotkey receives `state`; false when none is registered.
   bool press_hotkey(KeyState state);
+  // A page's call through the command channel, as the bridge script makes it: the answer's
+  // JSON, or its error text.
   Result<Json> invoke(std::string command, std::optional<std::string> origin, std::string body = "",
                       std::string method = "POST", std::string window_label = "main");
+  // One request to the command channel with `body`, answered as the engine would send it back.
+  ChannelAnswer call_channel(const ChannelRequest& request, std::string_view body);
   // Runs the posted tasks (including those they post) until none is left or exit is requested.
   void run_posted();
 

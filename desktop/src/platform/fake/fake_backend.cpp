@@ -1,5 +1,7 @@
 #include "platform/fake/fake_backend.hpp"
 
+#include "platform/app_rules.hpp"
+
 namespace quellora::platform::fake {
 
 namespace {
@@ -15,7 +17,7 @@ class FakeRuntime : public Runtime {
   Result<int> run() override {
     log_->add("runtime.run");
     app_->become_ui_thread();
-    if (const SetupHook& setup = app_->definition().setup) TRY(setup(*app_));
+    TRY(run_setup(app_->definition().setup, *app_));
     if (while_running_) while_running_(*app_);
     app_->run_posted();
     return app_->exit_code().value_or(0);

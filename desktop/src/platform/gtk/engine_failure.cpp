@@ -2,38 +2,43 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "platform/engine_restarts.hpp"
 #include "platform/gtk/host_application.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
 
-// When the last restart happened, on the monotonic clock (one clock for the whole system, so
-// the restarted program can compare), handed on in the environment.
-constexpr const char* kRestartMark = "QUELLORA_ENGINE_RESTARTED_AT";
-constexpr gint64 kCalmPeriod = 30 * G_USEC_PER_SEC;
-gint64 last_restart = -1;
+const std::string kRestartMark(kEngineRestartMark);
+EngineRestarts restarts(std::nullopt);
+
+const char* self_name(gpointer data) {
+  return static_cast<HostApplication*>(data)->identity().product_name.c_str();
+}
 
 void on_engine_fatal(const gchar*, GLogLevelFlags level, const gchar* message, gpointer data) {
   // The engine's own words stay in the log, as GLib would have written them.
   g_printerr("** (%s:%d): ERROR **: %s\n", g_get_prgname(), static_cast<int>(getpid()), message);
   if ((level & G_LOG_LEVEL_ERROR) == 0) return;
-  const gint64 now = g_get_monotonic_time();
-  if (last_restart >= 0 && now - last_restart < kCalmPeriod) return;  // GLib stops the process
-  g_printerr("Quellora starts again.\n");
+  // GLib's monotonic clock is the system's, so the restarted program reads the same one.
+  if (!restarts.may_restart(EngineRestarts::Time(g_get_monotonic_time())))
+    return;  // GLib stops the process
+  g_printerr("%s starts again.\n", self_name(data));
   // Not thread-safe, but this process is replaced at once.
-  setenv(kRestartMark, std::to_string(now).c_str(), 1);
+  setenv(kRestartMark.c_str(), restarts.mark().c_str(), 1);
   static_cast<HostApplication*>(data)->restart();
 }
 
 }  // namespace
 
 void take_engine_restart_mark() {
-  if (const char* mark = std::getenv(kRestartMark)) {
-    last_restart = std::strtoll(mark, nullptr, 10);
-    unsetenv(kRestartMark);  // not for the page processes or the browser
+  if (const char* mark = std::getenv(kRestartMark.c_str())) {
+    restarts = EngineRestarts(std::string_view(mark));
+    unsetenv(kRestartMark.c_str());  // not for the page processes or the browser
   }
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 // The engine ends the whole program on some failures of its own: a page process that dies
 // before it has told the engine who it is (killed as it starts, or unable to start at all)
-// makes the engine's process launcher log a fatal error, and GLib then stops the process. The
-// window and the tray would vanish, a sitting with them. Instead the program starts again, so
-// the window comes back and the chamber resumes its sitting. A second such failure within
-// 30 s of that restart ends the process as before: a machine where no page process can start
-// must not restart for ever.
+// makes the engine's process launcher log a fatal error, and GLib then stops the process.
+// Whether the program starts again instead is `platform::EngineRestarts`'s rule; this file
+// only hears the failure and hands the mark on.
 
 #include <glib.h>
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/gtk/dbus/bus_toggle.hpp"
 #include "platform/gtk/engine_failure.hpp"
 #include "platform/gtk/host_application.hpp"
 
@@ -43,20 +42,6 @@ Result<std::unique_ptr<Runtime>> GtkBackend::build(AppDefinition definition) {
       std::make_unique<GtkRuntime>(std::make_unique<HostApplication>(std::move(definition)));
   TRY(runtime->build());
   return std::unique_ptr<Runtime>(std::move(runtime));
-}
-
-}  // namespace quellora::platform::gtk
-
-namespace quellora::platform::gtk {
-
-std::optional<int> toggle_running_program(const std::string& identifier, std::ostream& errors) {
-  const auto sent = send_toggle(ToggleAddress::for_identifier(identifier));
-  if (!sent) {
-    errors << "quellora --toggle: " << sent.error().message << '\n' << std::flush;
-    return 1;
-  }
-  if (*sent == ToggleSent::delivered) return 0;
-  return std::nullopt;
 }
 
 }  // namespace quellora::platform::gtk

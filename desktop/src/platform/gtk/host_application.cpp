@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/hotkey_service.hpp"
+#include "platform/app_folders.hpp"
+#include "platform/app_rules.hpp"
+#include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/dbus/bus_toggle.hpp"
 #include "platform/gtk/dbus/notifications.hpp"
 #include "platform/gtk/dbus/portal_hotkeys.hpp"
 #include "platform/gtk/dbus/toggle_service.hpp"
 #include "platform/gtk/dbus/tray_factory.hpp"
-#include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/gio_opener.hpp"
 #include "platform/gtk/guarded_callback.hpp"
 #include "platform/gtk/launch_at_login.hpp"
@@ -22,13 +23,10 @@
 #include "platform/gtk/webkit/engine_context.hpp"
 #include "platform/gtk/webkit/web_window.hpp"
 #include "platform/gtk/x11/x11_hotkeys.hpp"
+#include "platform/hotkey_service.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
-
-std::filesystem::path user_dir(const char* dir, const std::string& identifier) {
-  return std::filesystem::path(dir) / identifier;
-}
 
 gboolean run_task(gpointer data) {
   guarded([&] { (*static_cast<std::function<void()>*>(data))(); });
@@ -107,9 +105,10 @@ Result<void> HostApplication::prepare() {
 }
 
 void HostApplication::create_tray(const TrayConfig& config) {
-  trays_.emplace(config.id, make_tray(session_bus(), config, definition_.assets,
-                                      theme_icon_name(definition_.config.identity.identifier),
-                                      [this](std::string_view id) { dispatch_menu_event(id); }));
+  trays_.emplace(config.id,
+                 make_tray(session_bus(), config, definition_.config.identity, definition_.assets,
+                           theme_icon_name(definition_.config.identity.identifier),
+                           [this](std::string_view id) { dispatch_menu_event(id); }));
 }
 
 GDBusConnection* HostApplication::session_bus() {
@@ -122,9 +121,9 @@ GDBusConnection* HostApplication::session_bus() {
 }
 
 Result<void> HostApplication::create_web_context() {
-  const auto& identifier = definition_.config.identity.identifier;
-  auto engine = TRY(
-      create_engine_context(TRY(data_dir()), user_dir(g_get_user_cache_dir(), identifier), *this));
+  const auto& identity = definition_.config.identity;
+  auto engine = TRY(create_engine_context(TRY(app_data_folder(identity)),
+                                          TRY(app_cache_folder(identity)), *this));
   data_manager_ = std::move(engine.data_manager);
   web_context_ = std::move(engine.context);
   web_settings_ = std::move(engine.settings);
@@ -159,9 +158,8 @@ WebKitWebView* HostApplication::on_create_automation_view(WebKitAutomationSessio
 }
 
 Result<WindowPtr> HostApplication::create_window(WindowSpec spec) {
-  if (!on_ui_thread()) return fail("windows are created on the UI thread");
   const std::string label = spec.config.label;
-  if (windows_.contains(label)) return fail("a window labelled " + label + " already exists");
+  TRY(may_create_window(*this, label, windows_.contains(label)));
   auto window = TRY(WebWindow::create(*this, std::move(spec)));
   windows_.emplace(label, window);
   return WindowPtr(window);
@@ -190,10 +188,7 @@ void HostApplication::dispatch_menu_event(std::string_view item_id) {
 }
 
 Result<std::filesystem::path> HostApplication::data_dir() {
-  const char* base = g_get_user_data_dir();
-  if (!base || !*base || definition_.config.identity.identifier.empty())
-    return fail("no app data folder");
-  return user_dir(base, definition_.config.identity.identifier);
+  return app_data_folder(definition_.config.identity);
 }
 
 void HostApplication::post(std::function<void()> task) {
@@ -203,12 +198,10 @@ void HostApplication::post(std::function<void()> task) {
 }
 
 Result<void> HostApplication::exit(int code) {
-  if (!on_ui_thread()) {
-    post([this, code] { (void)exit(code); });
-    return {};
-  }
-  exit_code_ = code;
-  if (gtk_main_level() > 0) gtk_main_quit();
+  request_exit(*this, code, [this](int ending) {
+    exit_code_ = ending;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  });
   return {};
 }
 
@@ -222,16 +215,7 @@ void HostApplication::restart() { restart_program(); }
 Result<int> HostApplication::run() {
   // The setup hook runs once the loop is running, before any other idle work.
   post([this] {
-    if (!definition_.setup) return;
-    Result<void> done;
-    try {
-      done = definition_.setup(*this);
-    } catch (const std::exception& e) {
-      done = fail(e.what());
-    } catch (...) {
-      // Whatever else escapes still ends the run as a failed setup, not a loop left idle.
-      done = fail("the setup stopped on an unknown error");
-    }
+    const auto done = run_setup(definition_.setup, *this);
     if (!done) {
       setup_error_ = done.error();
       gtk_main_quit();

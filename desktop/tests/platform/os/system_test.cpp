@@ -66,8 +66,13 @@ TEST(OsSystem, UserFoldersAreAbsolute) {
   const auto data = os::user_data_root();
   ASSERT_TRUE(data) << data.error().message;
   EXPECT_TRUE(data->is_absolute());
+  const auto cache = os::user_cache_root();
+  ASSERT_TRUE(cache) << cache.error().message;
+  EXPECT_TRUE(cache->is_absolute());
+  EXPECT_NE(*cache, *data);
 #ifdef _WIN32
   EXPECT_EQ(data->filename(), "Roaming");
+  EXPECT_EQ(cache->filename(), "Local");
 #endif
 }
 
@@ -84,6 +89,19 @@ TEST(OsSystem, LinuxDataRootFollowsXdgDataHome) {
     ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
   else
     ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(OsSystem, LinuxCacheRootFollowsXdgCacheHome) {
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string restore = saved ? saved : "";
+  ::setenv("XDG_CACHE_HOME", "/elsewhere/cache", 1);
+  EXPECT_EQ(*os::user_cache_root(), "/elsewhere/cache");
+  ::setenv("XDG_CACHE_HOME", "relative/cache", 1);  // invalid, so ignored
+  EXPECT_EQ(*os::user_cache_root(), *os::home_folder() / ".cache");
+  if (saved)
+    ::setenv("XDG_CACHE_HOME", restore.c_str(), 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
 }
 #endif
 

@@ -11,6 +11,7 @@
 
 #include "platform/gtk/dbus/interfaces.hpp"
 #include "platform/gtk/guarded_callback.hpp"
+#include "platform/toggle.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
@@ -39,9 +40,8 @@ std::string without_deleted_mark(std::string path) {
   return path;
 }
 
-// Whether the process `pid` runs this program: the very same file, the file at the same place
-// (a package update replaced it since the other process started), or a copy of it under the
-// same name elsewhere (the installed program and a build of it).
+// Whether the process `pid` runs this program (`platform::runs_this_program`), told by the
+// files the kernel names for both processes.
 Result<bool> runs_this_program(std::uint32_t pid, std::string& theirs) {
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
   const auto other = executable_of(link);
@@ -51,11 +51,9 @@ Result<bool> runs_this_program(std::uint32_t pid, std::string& theirs) {
   theirs = without_deleted_mark(*other);
   struct stat a {};
   struct stat b {};
-  if (::stat(link.c_str(), &a) == 0 && ::stat("/proc/self/exe", &b) == 0 && a.st_dev == b.st_dev &&
-      a.st_ino == b.st_ino)
-    return true;
-  const std::filesystem::path mine = without_deleted_mark(*own);
-  return theirs == mine.string() || std::filesystem::path(theirs).filename() == mine.filename();
+  const bool same_file = ::stat(link.c_str(), &a) == 0 && ::stat("/proc/self/exe", &b) == 0 &&
+                         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return platform::runs_this_program(same_file, without_deleted_mark(*own), theirs);
 }
 
 // The unique name of the connection that owns `name`, or nothing when nobody owns it.
@@ -94,19 +92,25 @@ ToggleAddress ToggleAddress::for_identifier(const std::string& identifier) {
   std::string path = "/" + identifier;
   std::replace(path.begin(), path.end(), '.', '/');
   std::replace(path.begin(), path.end(), '-', '_');
-  return {identifier, path};
+  return {identifier, path, identifier + ".Toggle"};
 }
 
 Result<std::unique_ptr<BusToggle>> BusToggle::serve(GDBusConnection* bus, ToggleAddress address,
                                                     Handler on_toggle) {
   if (!g_dbus_is_name(address.bus_name.c_str()) ||
-      !g_variant_is_object_path(address.object_path.c_str()))
+      !g_variant_is_object_path(address.object_path.c_str()) ||
+      !g_dbus_is_interface_name(address.interface.c_str()))
     return fail("the identifier is no bus name: " + address.bus_name);
   std::unique_ptr<BusToggle> toggle(new BusToggle());
   toggle->bus_ = GRef<GDBusConnection>::retain(bus);
   toggle->on_toggle_ = std::move(on_toggle);
 
-  static GDBusInterfaceInfo* const info = interface_info(toggle_xml());
+  // The interface is named after the identifier too; the text leaves its name to us.
+  std::string xml(toggle_xml());
+  constexpr std::string_view kName = "@INTERFACE@";
+  if (const auto at = xml.find(kName); at != std::string::npos)
+    xml.replace(at, kName.size(), address.interface);
+  static GDBusInterfaceInfo* const info = interface_info(xml);
   static const GDBusInterfaceVTable vtable{&BusToggle::on_method, nullptr, nullptr, {}};
   g_autoptr(GError) error = nullptr;
   toggle->object_id_ = g_dbus_connection_register_object(bus, address.object_path.c_str(), info,
@@ -171,7 +175,7 @@ Result<ToggleSent> send_toggle(const ToggleAddress& address) {
     g_variant_builder_add(&platform, "{sv}", "activation-token",
                           g_variant_new_string(token->c_str()));
   g_autoptr(GVariant) answer = g_dbus_connection_call_sync(
-      bus, owner->c_str(), address.object_path.c_str(), ToggleAddress::kInterface,
+      bus, owner->c_str(), address.object_path.c_str(), address.interface.c_str(),
       ToggleAddress::kMethod, g_variant_new("(a{sv})", &platform), nullptr,
       G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
   if (answer) return ToggleSent::delivered;

@@ -16,6 +16,7 @@
 
 #include "base/error.hpp"
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/toggle.hpp"
 
 namespace quellora::platform::gtk {
 
@@ -23,7 +24,7 @@ namespace quellora::platform::gtk {
 struct ToggleAddress {
   std::string bus_name;     // the identifier, e.g. "org.vmrk.quellora"
   std::string object_path;  // the identifier as a path, e.g. "/org/vmrk/quellora"
-  static constexpr const char* kInterface = "org.vmrk.quellora.Toggle";
+  std::string interface;    // the identifier's, e.g. "org.vmrk.quellora.Toggle"
   static constexpr const char* kMethod = "Toggle";
   static ToggleAddress for_identifier(const std::string& identifier);
 };
@@ -54,7 +55,6 @@ class BusToggle {
 // action. `no_program` when nobody owns it (the caller then starts the program); an error with
 // a sentence for the user when the owner is not this program (told by the file the owning
 // process runs, which the bus daemon names, not by anything the owner says) or does not answer.
-enum class ToggleSent { delivered, no_program };
 Result<ToggleSent> send_toggle(const ToggleAddress& address);
 
 }  // namespace quellora::platform::gtk

@@ -50,7 +50,7 @@ std::string PortalHotkeys::trigger_text(const Accelerator& accelerator) {
 Result<void> PortalHotkeys::register_hotkey(const Accelerator& accelerator,
                                             std::function<void(KeyState)> handler) {
   bindings_.push_back({"hotkey-" + std::to_string(bindings_.size() + 1), trigger_text(accelerator),
-                       std::move(handler), false});
+                       std::move(handler), {}});
   if (stage_ == Stage::idle)
     create_session();
   else if (stage_ == Stage::bound)
@@ -166,9 +166,8 @@ void PortalHotkeys::on_shortcut_signal(GDBusConnection*, const char*, const char
     const bool pressed = g_strcmp0(signal, "Activated") == 0;
     for (Binding& binding : self->bindings_) {
       if (binding.id != id) continue;
-      // A held key may be announced again before its release: one press, one action.
-      if (pressed == binding.down) return;
-      binding.down = pressed;
+      // A held key may be announced again before its release.
+      if (!binding.held.changes(pressed ? KeyState::pressed : KeyState::released)) return;
       const char* token = nullptr;
       if (pressed && self->on_token_ &&
           g_variant_lookup(options, "activation_token", "&s", &token) && token && *token)

@@ -18,6 +18,7 @@
 
 #include "platform/gtk/dbus/portal_request.hpp"
 #include "platform/gtk/gobject_ref.hpp"
+#include "platform/held_key.hpp"
 #include "platform/services.hpp"
 
 namespace quellora::platform::gtk {
@@ -51,7 +52,7 @@ class PortalHotkeys final : public Hotkeys {
     std::string id;
     std::string trigger;
     std::function<void(KeyState)> handler;
-    bool down = false;
+    HeldKey held;
   };
   enum class Stage { idle, creating, binding, bound, failed };
 

@@ -12,7 +12,7 @@ Result<std::shared_ptr<SniTray>> make_sni_tray(GDBusConnection* bus, const TrayC
   std::shared_ptr<SniTray> tray(new SniTray());
   tray->id_ = config.id;
   tray->item_ = TRY(StatusNotifierItem::serve(bus, {.id = config.id,
-                                                    .title = config.title.value_or("Quellora"),
+                                                    .title = config.title.value_or(""),
                                                     .tooltip = config.tooltip,
                                                     .icon_png = std::move(icon_png),
                                                     .menu_path = DbusMenu::kPath}));

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/toggle.hpp"
+
 namespace quellora::platform::gtk {
 
 std::unique_ptr<BusToggle> serve_toggle(GDBusConnection* bus, const std::string& identifier,
@@ -13,11 +15,7 @@ std::unique_ptr<BusToggle> serve_toggle(GDBusConnection* bus, const std::string&
       bus, ToggleAddress::for_identifier(identifier),
       [&hotkeys, &app, on_token = std::move(on_token)](std::optional<std::string> token) {
         if (token) on_token(std::move(*token));
-        for (const auto& binding : hotkeys) {
-          if (!binding.handler) continue;
-          binding.handler(app, KeyState::pressed);
-          binding.handler(app, KeyState::released);
-        }
+        toggle_hotkeys(hotkeys, app);
       });
   if (!served) return nullptr;
   return std::move(*served);

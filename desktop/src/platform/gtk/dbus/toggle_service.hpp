@@ -1,7 +1,7 @@
 #pragma once
-// What `quellora --toggle` does in the running program: a press and release of every hotkey,
-// after the caller's activation token is handed on. Served on the session bus through
-// `BusToggle` (bus_toggle.hpp).
+// `quellora --toggle` served on the session bus through `BusToggle` (bus_toggle.hpp): the
+// caller's activation token is handed on, then the toggle does what it means
+// (`platform::toggle_hotkeys`).
 
 #include <gio/gio.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// Which tray a configured entry gets: the notification-area item on the session bus when there
-// is a bus and the item can be put on it, else a tray that keeps its state only in memory, so
-// that startup and the menu wiring work the same either way.
+// The tray a configured entry gets here: the notification-area item on the session bus when
+// there is a bus and the item can be put on it, else the platform's fallback
+// (`platform::shown_or_kept`).
 
 #include <gio/gio.h>
 
@@ -13,9 +13,9 @@
 
 namespace quellora::platform::gtk {
 
-// `bus` may be null; `assets` gives the icon's picture by the entry's path, `icon_name` names it
-// in the desktop's icon theme.
-TrayPtr make_tray(GDBusConnection* bus, const TrayConfig& config, const AssetResolver& assets,
-                  std::string icon_name, MenuClick on_click);
+// `bus` may be null; `identity` gives the title an entry without one shows, `assets` the icon's
+// picture by the entry's path, `icon_name` names it in the desktop's icon theme.
+TrayPtr make_tray(GDBusConnection* bus, const TrayConfig& config, const Identity& identity,
+                  const AssetResolver& assets, std::string icon_name, MenuClick on_click);
 
 }  // namespace quellora::platform::gtk

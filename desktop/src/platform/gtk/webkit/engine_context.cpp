@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/gtk/host_application.hpp"
 #include "platform/gtk/webkit/engine_memory.hpp"
 #include "platform/gtk/webkit/schemes.hpp"
 
@@ -13,13 +14,14 @@ Result<EngineContext> create_engine_context(const std::filesystem::path& data,
   const std::string base_data = (data / "webkit").string();
   const std::string base_cache = (cache / "webkit").string();
 
+  const EngineConfig& choices = app.config().engine;
   EngineContext engine;
-  set_network_process_memory_settings();
+  set_network_process_memory_settings(choices);
   // Persistent storage per origin: localStorage, IndexedDB, cookies survive restarts.
   engine.data_manager = GRef<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", base_data.c_str(),
                                       "base-cache-directory", base_cache.c_str(), nullptr));
-  const MemoryPressureSettingsPtr memory = web_process_memory_settings();
+  const MemoryPressureSettingsPtr memory = web_process_memory_settings(choices);
   engine.context = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", engine.data_manager.get(),
                    "memory-pressure-settings", memory.get(), nullptr)));
@@ -39,10 +41,9 @@ Result<EngineContext> create_engine_context(const std::filesystem::path& data,
 
   engine.settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
   WebKitSettings* settings = engine.settings.get();
-  // Software rendering: no GL context in the web process, no compositor thread burning
-  // cycles for a page that is mostly still. (The emblem's light needs real hardware anyway.)
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (!choices.hardware_acceleration)  // else the engine's own policy
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // There is no back/forward navigation in the window: keep no suspended pages around.
   webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

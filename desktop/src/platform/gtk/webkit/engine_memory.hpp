@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/app_config.hpp"
+
 namespace quellora::platform::gtk {
 
 struct MemoryPressureSettingsDeleter {
@@ -15,10 +17,11 @@ struct MemoryPressureSettingsDeleter {
 using MemoryPressureSettingsPtr =
     std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsDeleter>;
 
-// For the web process of the window's context (passed when the context is made).
-MemoryPressureSettingsPtr web_process_memory_settings();
+// For the web process of the window's context (passed when the context is made); null for the
+// engine's own.
+MemoryPressureSettingsPtr web_process_memory_settings(const EngineConfig& engine);
 
 // Applies to every network process started after the call: call it before the context exists.
-void set_network_process_memory_settings();
+void set_network_process_memory_settings(const EngineConfig& engine);
 
 }  // namespace quellora::platform::gtk

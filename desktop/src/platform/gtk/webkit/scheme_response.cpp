@@ -6,7 +6,7 @@
 
 namespace quellora::platform::gtk {
 
-void finish(WebKitURISchemeRequest* request, SchemeAnswer answer) {
+void finish(WebKitURISchemeRequest* request, ChannelAnswer answer) {
   const gsize length = answer.body.size();
   auto* owned = new std::string(std::move(answer.body));
   GBytesPtr bytes(g_bytes_new_with_free_func(

@@ -1,21 +1,12 @@
 #pragma once
-// Finishing a custom-scheme request with a status, a body and response headers.
+// Finishing a custom-scheme request with the channel's answer: status, body, headers.
 
 #include <webkit2/webkit2.h>
 
-#include <string>
-#include <utility>
-#include <vector>
+#include "platform/channel.hpp"
 
 namespace quellora::platform::gtk {
 
-struct SchemeAnswer {
-  unsigned status = 200;
-  std::string content_type;
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
-};
-
-void finish(WebKitURISchemeRequest* request, SchemeAnswer answer);
+void finish(WebKitURISchemeRequest* request, ChannelAnswer answer);
 
 }  // namespace quellora::platform::gtk

@@ -15,7 +15,7 @@
 #include "platform/gtk/host_application.hpp"
 #include "platform/gtk/key_values.hpp"
 #include "platform/gtk/png_image.hpp"
-#include "platform/gtk/webkit/shell_bridge.hpp"
+#include "platform/shell_bridge.hpp"
 #include "platform/origins.hpp"
 
 namespace quellora::platform::gtk {

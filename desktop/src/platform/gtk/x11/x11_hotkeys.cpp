@@ -38,15 +38,12 @@ GdkFilterReturn filter_key_events(GdkXEvent* native, GdkEvent*, gpointer data) {
       if (event->type == KeyPress) {
         if ((key.state & kRelevantModifiers) != binding.modifiers) continue;
         // A held key repeats its key-down (auto-repeat is detectable, so no key-up comes in
-        // between): one press, one action.
-        if (binding.down) return GDK_FILTER_REMOVE;
-        binding.down = true;
-        binding.handler(KeyState::pressed);
+        // between).
+        if (binding.held.changes(KeyState::pressed)) binding.handler(KeyState::pressed);
         return GDK_FILTER_REMOVE;
       }
       // On release the modifiers may already be up: the keycode alone decides.
-      if (!binding.down) continue;
-      binding.down = false;
+      if (!binding.held.changes(KeyState::released)) continue;
       binding.handler(KeyState::released);
       return GDK_FILTER_REMOVE;
     }
@@ -100,7 +97,7 @@ Result<void> X11Hotkeys::register_hotkey(const Accelerator& accelerator,
   }
 
   // Stable addresses: the filter holds a pointer to the vector (reserved above).
-  bindings_.push_back({keycode, modifiers, false, std::move(handler)});
+  bindings_.push_back({keycode, modifiers, {}, std::move(handler)});
   if (!filter_installed_) {
     gdk_window_add_filter(nullptr, filter_key_events, &bindings_);
     filter_installed_ = true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/held_key.hpp"
 #include "platform/services.hpp"
 
 namespace quellora::platform::gtk {
@@ -23,7 +24,7 @@ class X11Hotkeys final : public Hotkeys {
   struct Binding {
     unsigned keycode = 0;
     unsigned modifiers = 0;  // X modifier mask
-    bool down = false;
+    HeldKey held;
     std::function<void(KeyState)> handler;
   };
 

@@ -21,6 +21,11 @@ base::Result<std::filesystem::path> user_data_root() {
   return TRY(home_folder()) / ".local" / "share";
 }
 
+base::Result<std::filesystem::path> user_cache_root() {
+  if (const char* value = std::getenv("XDG_CACHE_HOME"); value && *value == '/') return value;
+  return TRY(home_folder()) / ".cache";
+}
+
 // Linux paths are bytes, UTF-8 by convention: nothing to convert.
 std::filesystem::path path_from_utf8(std::string_view text) { return std::string(text); }
 std::string utf8_of(const std::filesystem::path& path) { return path.string(); }

@@ -1,11 +1,12 @@
-// The page side of the command channel, injected at document start into the top frame of
-// every page before anything else: window.__SHELL__.core.invoke(command, args) posts the
+// The page side of the command channel, injected at document start into the top document of
+// every page before anything else (an engine that injects it into frames too finds it returning
+// there at once: frames get no bridge): window.__SHELL__.core.invoke(command, args) posts the
 // arguments to @QUELLORA_IPC_ORIGIN@/<command> and settles with the host's answer (a JSON
 // value, or the error text as the rejection). The build fills in the channel's origin from
 // desktop/src/platform/origins.hpp, the origin the scheme handler and the policy use.
 (function () {
   'use strict';
-  if (window.__SHELL__) return;
+  if (window !== window.top || window.__SHELL__) return;
   // Taken now, before any page script can replace them.
   var send = window.fetch.bind(window);
   var encode = JSON.stringify;

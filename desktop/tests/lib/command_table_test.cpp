@@ -1,3 +1,6 @@
+// Who may call which host command: the grants the command table and the configuration make,
+// through the command channel as the pages reach it.
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +9,8 @@
 #include "lib/command_names.hpp"
 #include "lib/command_table.hpp"
 #include "lib/config.hpp"
-#include "platform/invoke_gate.hpp"
+#include "platform/channel.hpp"
+#include "platform/origins.hpp"
 #include "support/fake_host.hpp"
 
 namespace quellora::testing {
@@ -34,9 +38,15 @@ struct Gate {
   bool call(const std::string& command, std::optional<std::string> origin,
             std::string method = "POST", std::string window = "main", std::string body = "{}") {
     reached.clear();
-    const platform::InvokeRequest request{std::move(method), std::move(origin), std::move(window),
-                                          command, std::move(body)};
-    const bool ok = platform::invoke(host.app, table, request).has_value();
+    const platform::ChannelRequest request{std::move(method),
+                                           std::string(platform::kIpcOrigin) + "/" + command,
+                                           std::move(origin), std::move(window)};
+    const platform::BodyReader reader = [&body](char* buffer, std::size_t size) {
+      const std::size_t n = body.copy(buffer, size);
+      body.erase(0, n);
+      return n;
+    };
+    const bool ok = platform::answer_command(host.app, table, request, reader).status == 200;
     // A refused call never reaches a command.
     EXPECT_EQ(reached.size(), ok ? 1u : 0u) << command;
     return ok;
@@ -47,7 +57,7 @@ struct Gate {
   std::vector<std::string> reached;
 };
 
-TEST(Permissions, BuiltinPagesMayCallEveryCommandSitePagesOnlyThoseOpenToThem) {
+TEST(CommandTable, BuiltinPagesMayCallEveryCommandSitePagesOnlyThoseOpenToThem) {
   Gate gate;
   for (const app::HostCommand& entry : app::host_command_list()) {
     const std::string name(entry.name);
@@ -63,7 +73,7 @@ TEST(Permissions, BuiltinPagesMayCallEveryCommandSitePagesOnlyThoseOpenToThem) {
   EXPECT_FALSE(gate.call(std::string(command::kStashOfflineQueue), site()));
 }
 
-TEST(Permissions, EveryOtherOriginAndWindowGetsNothing) {
+TEST(CommandTable, EveryOtherOriginAndWindowGetsNothing) {
   const std::string host(app::site_host());
   const std::pair<std::string, std::string> callers[] = {
       {www(), "main"},
@@ -84,49 +94,11 @@ TEST(Permissions, EveryOtherOriginAndWindowGetsNothing) {
       EXPECT_FALSE(gate.call(name, origin, "POST", window)) << origin << " in " << window;
 }
 
-TEST(Permissions, OnlyAPostWithAnOriginIsAPageCall) {
-  Gate gate;
-  EXPECT_FALSE(gate.call("take_offline_queue", std::nullopt));
-  EXPECT_FALSE(gate.call("take_offline_queue", ""));
-  for (const char* method : {"GET", "HEAD", "OPTIONS", "PUT", "post"})
-    EXPECT_FALSE(gate.call("take_offline_queue", "quellora://localhost", method)) << method;
-}
-
-TEST(Permissions, UnknownNamesAndBadBodiesAreRejectedBeforeAnyCommand) {
-  Gate gate;
-  for (const char* name : {"Take_Offline_Queue", "take-offline-queue", "allow-take-offline-queue",
-                           "open_url", "notify", "register_hotkey", "plugin:opener|open_url", ""})
-    EXPECT_FALSE(gate.call(name, "quellora://localhost")) << name;
-  EXPECT_FALSE(gate.call("focus_shield", "quellora://localhost", "POST", "main", "{not json"));
-}
-
-TEST(Permissions, BodiesTooLargeOrTooDeepAreRefusedWithAClearText) {
-  FakeHost host_app({.setup = false});
-  const platform::CommandTable& table = host_app.app.definition().commands;
-  const auto call = [&](std::string body) {
-    return platform::invoke(host_app.app, table,
-                            {"POST", "quellora://localhost", "main", "stash_offline_queue", body});
-  };
-  const std::string deep =
-      R"({"sessions":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
-  EXPECT_EQ(call(deep).error().message,
-            "invalid arguments for command stash_offline_queue: nested too deeply");
-  const std::string big =
-      R"({"sessions":[],"pad":")" + std::string(platform::kMaxInvokeBody, 'x') + R"("})";
-  EXPECT_EQ(call(big).error().message,
-            "invalid arguments for command stash_offline_queue: too large");
-  // Brackets inside strings are text, not nesting: this body reaches the command.
-  const std::string quoted = R"({"sessions":[")" + std::string(1000, '[') + R"("]})";
-  const auto reached = call(quoted);
-  EXPECT_TRUE(reached || reached.error().message.find("arguments") == std::string::npos);
-}
-
-TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
+TEST(CommandTable, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
   FakeHost host_app({.setup = false});
   const platform::CommandTable& table = host_app.app.definition().commands;
   const auto call = [&](const std::string& origin) {
-    return platform::invoke(host_app.app, table,
-                            {"POST", origin, "main", "test_echo", R"({"b":[1],"a":"x"})"});
+    return host_app.app.invoke("test_echo", origin, R"({"b":[1],"a":"x"})");
   };
   if (app::build::kTestCommands) {
     const auto echoed = call("quellora://localhost");
@@ -139,7 +111,7 @@ TEST(Permissions, TestEchoExistsOnlyInTestBuildsAndOnlyForTheBuiltinPage) {
   }
 }
 
-TEST(Permissions, TheHostTableServesEveryGrantedCommand) {
+TEST(CommandTable, TheHostTableServesEveryGrantedCommand) {
   FakeHost host;
   const platform::CommandTable& table = host.app.definition().commands;
   for (const platform::Grant& grant : app::app_config().grants)

@@ -1,0 +1,142 @@
+// The Windows program's private desktop under Wine: its own X server (Xvfb) with an XEmbed
+// notification area (trayer) its icon docks into, and the run's one Wine prefix, made once
+// (scripts/test removes it before the stage) and shared by every case. The program runs from a
+// folder of its own per case, with the WebView2Loader.dll the case needs beside it.
+import { spawn, execFile } from 'node:child_process';
+import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { sleep, waitFor } from '../../e2e/support/private-desktop.mjs';
+
+export { sleep, waitFor };
+
+const run = promisify(execFile);
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const BUILD_DIR = path.resolve(process.env.QUELLORA_WINDOWS_BUILD_DIR ||
+  path.join(ROOT, 'build-windows'));
+export const PROGRAM = path.join(BUILD_DIR, 'quellora.exe');
+export const SDK_LOADER = path.join(BUILD_DIR, 'WebView2Loader.dll');
+const PROBE = path.join(BUILD_DIR, 'wine_probe.exe');
+const PREFIX = path.resolve(process.env.QUELLORA_WINE_PREFIX || path.join(BUILD_DIR, 'wine-e2e'));
+
+// The Wine prefix of the run, booted once; cases started side by side wait for the first.
+async function bootPrefix(env) {
+  const marker = path.join(PREFIX, '.booted');
+  if (existsSync(marker)) return;
+  await mkdir(PREFIX, { recursive: true });
+  await run('flock', [path.join(PREFIX, '.boot-lock'), 'sh', '-c',
+    `[ -f "${marker}" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; touch "${marker}"; }`],
+  { env, timeout: 180000 });
+}
+
+export class WineDesktop {
+  static async start() {
+    const desktop = new WineDesktop();
+    try {
+      await desktop.setUp();
+    } catch (e) {
+      await desktop.stop();
+      throw e;
+    }
+    return desktop;
+  }
+
+  children = [];
+  apps = [];
+
+  async setUp() {
+    this.folder = await mkdtemp(path.join(tmpdir(), 'quellora-wine-'));
+    const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    this.children.push(xvfb);
+    const display = await new Promise((resolve, reject) => {
+      let text = '';
+      xvfb.stdout.on('data', (chunk) => {
+        text += chunk;
+        if (text.includes('\n')) resolve(':' + text.trim());
+      });
+      xvfb.on('exit', (code) => reject(new Error('Xvfb ended with ' + code)));
+    });
+    this.env = {
+      PATH: process.env.PATH,
+      HOME: process.env.HOME,
+      LANG: 'C.UTF-8',
+      DISPLAY: display,
+      WINEPREFIX: PREFIX,
+      WINEDEBUG: '-all',
+      // No menu entries in the machine's home; no offer to download .NET or the HTML engine.
+      WINEDLLOVERRIDES: 'winemenubuilder.exe=d;mscoree,mshtml=',
+    };
+    await bootPrefix(this.env);
+    // A wineserver left from another display would show this desktop's windows there.
+    await run('wineserver', ['-k'], { env: this.env }).catch(() => {});
+    const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request',
+      '--height', '32', '--expand', 'true'], { env: this.env, stdio: 'ignore' });
+    this.children.push(tray);
+    this.trayWindow = await waitFor('the notification area', async () => {
+      const ids = await this.xdotool(['search', '--class', 'trayer']).catch(() => '');
+      return ids.split('\n').filter(Boolean)[0];
+    });
+  }
+
+  async xdotool(args) {
+    const { stdout } = await run('xdotool', args, { env: this.env, encoding: 'utf8' });
+    return stdout.trim();
+  }
+
+  async wine(args, options = {}) {
+    const { stdout } = await run('wine', args, { env: this.env, encoding: 'utf8', timeout: 60000, ...options });
+    return stdout.replace(/\r/g, '').trim();
+  }
+
+  probe(command, name) { return this.wine([PROBE, command, name]); }
+
+  // A folder with the program and `loader` as its WebView2Loader.dll.
+  async programFolder(loader) {
+    const folder = await mkdtemp(path.join(this.folder, 'program-'));
+    await copyFile(PROGRAM, path.join(folder, 'quellora.exe'));
+    if (loader) await copyFile(loader, path.join(folder, 'WebView2Loader.dll'));
+    return folder;
+  }
+
+  launch(folder, { args = [], env = {} } = {}) {
+    const child = spawn('wine', [path.join(folder, 'quellora.exe'), ...args],
+      { env: { ...this.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const app = { child, output: '', exited: null };
+    child.stdout.on('data', (c) => { app.output += c; });
+    child.stderr.on('data', (c) => { app.output += c; });
+    app.done = new Promise((resolve) => child.on('exit', (code, signal) => {
+      app.exited = { code, signal };
+      resolve(app.exited);
+    }));
+    this.apps.push(app);
+    return app;
+  }
+
+  // The X windows docked into the notification area.
+  async dockedIcons() {
+    const { stdout } = await run('xwininfo', ['-children', '-id', this.trayWindow],
+      { env: this.env, encoding: 'utf8' });
+    return [...stdout.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]);
+  }
+
+  async stop() {
+    for (const app of this.apps) {
+      if (app.exited) continue;
+      app.child.kill('SIGTERM');
+      await Promise.race([app.done, sleep(3000)]);
+      if (!app.exited) app.child.kill('SIGKILL');
+    }
+    // The prefix's wineserver holds the display: it goes with this desktop.
+    if (this.env) await run('wineserver', ['-k'], { env: this.env }).catch(() => {});
+    for (const child of this.children.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    }
+    await sleep(200);
+    if (this.folder) await rm(this.folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
+}

@@ -2,12 +2,12 @@
 
 #include <objbase.h>
 
-
 #include "platform/app_folders.hpp"
 #include "platform/app_rules.hpp"
 #include "platform/memory_tray.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/toggle.hpp"
+#include "platform/win32/app_user_model_id.hpp"
 #include "platform/win32/balloon_notifications.hpp"
 #include "platform/win32/frame_window.hpp"
 #include "platform/win32/guarded_callback.hpp"
@@ -16,6 +16,7 @@
 #include "platform/win32/program_path.hpp"
 #include "platform/win32/run_key.hpp"
 #include "platform/win32/shell_opener.hpp"
+#include "platform/win32/update/win32_updater.hpp"
 #include "platform/win32/webview/web_view.hpp"
 
 namespace quellora::platform::win32 {
@@ -47,6 +48,7 @@ HostApplication::HostApplication(AppDefinition definition)
       large_icon_(load_icon(false)),
       small_icon_(load_icon(true)) {
   (void)program_path();  // read now: after an update the file at that path is the new program
+  set_app_user_model_id(definition_.config.identity.identifier);
 }
 
 HostApplication::~HostApplication() {
@@ -165,8 +167,9 @@ TrayPtr HostApplication::tray(std::string_view id) {
   return it == trays_.end() ? nullptr : it->second;
 }
 
-Result<UpdaterPtr> HostApplication::create_updater(std::stop_token) {
-  return fail("updates are not available on Windows yet");
+Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
+  auto settings = TRY(updater_settings(definition_.config, program_path()));
+  return make_updater(std::move(settings), std::move(stop));
 }
 
 Result<std::filesystem::path> HostApplication::data_dir() {

@@ -5,11 +5,12 @@
 import { spawn, execFile } from 'node:child_process';
 import { copyFile, mkdir, mkdtemp, rm, writeFile, chmod } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { tmpdir, userInfo } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+import { readBuildDescription } from '../../e2e/support/build-description.mjs';
 import { sleep, waitFor } from '../../e2e/support/private-desktop.mjs';
 
 export { sleep, waitFor };
@@ -20,8 +21,14 @@ export const BUILD_DIR = path.resolve(process.env.QUELLORA_WINDOWS_BUILD_DIR ||
   path.join(ROOT, 'build-windows'));
 export const PROGRAM = path.join(BUILD_DIR, 'quellora.exe');
 export const SDK_LOADER = path.join(BUILD_DIR, 'WebView2Loader.dll');
+// The stand-in for the WebView2 runtime (desktop/tests/platform/win32/webview/recording_engine).
+export const RECORDING_ENGINE = path.join(BUILD_DIR, 'recording-engine', 'WebView2Loader.dll');
 const PROBE = path.join(BUILD_DIR, 'wine_probe.exe');
-const PREFIX = path.resolve(process.env.QUELLORA_WINE_PREFIX || path.join(BUILD_DIR, 'wine-e2e'));
+// What the build was configured as: its site, and its identifier (the class of the program's
+// message window, where the test remote listens, and the name of its data folder).
+export const BUILD = readBuildDescription(BUILD_DIR) ?? {};
+const IDENTIFIER = BUILD.identifier;
+export const PREFIX = path.resolve(process.env.QUELLORA_WINE_PREFIX || path.join(BUILD_DIR, 'wine-e2e'));
 
 // The Wine prefix of the run, booted once; cases started side by side wait for the first.
 async function bootPrefix(env) {
@@ -78,7 +85,7 @@ export class WineDesktop {
       '--height', '32', '--expand', 'true'], { env: this.env, stdio: 'ignore' });
     this.children.push(tray);
     this.trayWindow = await waitFor('the notification area', async () => {
-      const ids = await this.xdotool(['search', '--class', 'trayer']).catch(() => '');
+      const ids = await this.xdotool(['search', '--name', '^panel$']).catch(() => '');
       return ids.split('\n').filter(Boolean)[0];
     });
   }
@@ -117,11 +124,82 @@ export class WineDesktop {
     return app;
   }
 
-  // The X windows docked into the notification area.
+  // The icons Wine docked into the notification area: where each sits on the screen.
   async dockedIcons() {
-    const { stdout } = await run('xwininfo', ['-children', '-id', this.trayWindow],
+    const { stdout } = await run('xwininfo', ['-tree', '-id', this.trayWindow],
       { env: this.env, encoding: 'utf8' });
-    return [...stdout.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => m[1]);
+    return [...stdout.matchAll(/^\s+0x[0-9a-f]+ .*"explorer\.exe".*?(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$/gm)]
+      .map((m) => ({ x: Number(m[3]) + Number(m[1]) / 2, y: Number(m[4]) + Number(m[2]) / 2 }))
+      .filter((icon) => icon.x >= 0 && icon.y >= 0);
+  }
+
+  // A line-by-line command for the running program's test remote; its number and answer.
+  async remote(...lines) {
+    const out = await this.wine([PROBE, 'send', IDENTIFIER, ...lines]);
+    const newline = out.indexOf('\n');
+    return { result: Number(newline < 0 ? out : out.slice(0, newline)),
+      answer: newline < 0 ? '' : out.slice(newline + 1) };
+  }
+
+  // A page's call of a host command through the recording engine, as `origin`'s page makes it.
+  async invoke(command, args, origin) {
+    const { result, answer } = await this.remote('resource', 'POST', `ipc://localhost/${command}`,
+      origin, JSON.stringify(args));
+    // The answer is the response as the engine got it: its status line, headers, then the body.
+    const length = Number(/^Content-Length: (\d+)$/m.exec(answer)?.[1] ?? 0);
+    const bytes = Buffer.from(answer);
+    return { status: result, body: bytes.subarray(bytes.length - length).toString() };
+  }
+
+  async engineLog() { return (await this.remote('log')).answer.split('\n').filter(Boolean); }
+
+  // Clicks the icon with `button` (1 left, 3 right) and reads the menu it opens: each entry's
+  // text, whether it can be chosen and where it sits.
+  async openMenu(button = 3) {
+    const [icon] = await waitFor('the docked icon', () => this.dockedIcons().then((i) => i.length && i));
+    await this.xdotool(['mousemove', String(icon.x), String(icon.y), 'click', String(button)]);
+    return waitFor('the open menu', async () => {
+      const { result, answer } = await this.remote('popup');
+      if (result !== 0) return null;
+      return answer.split('\n').filter(Boolean).map((line) => {
+        const [label, state, place] = line.split('\t');
+        const [x, y] = place.split(',').map(Number);
+        return { label, enabled: state === 'enabled', x, y };
+      });
+    });
+  }
+
+  // Opens the menu and clicks the entry labelled `label`.
+  async chooseFromMenu(label) {
+    const entries = await this.openMenu();
+    const entry = entries.find((e) => e.label === label);
+    if (!entry) throw new Error(`no menu entry ${label} in ${entries.map((e) => e.label)}`);
+    await this.xdotool(['mousemove', String(entry.x), String(entry.y), 'click', '1']);
+  }
+
+  // The texts of the shell's tooltips and balloons (Wine's notification area draws both).
+  async tooltips() {
+    return (await this.wine([PROBE, 'texts', 'tooltips_class32'])).split('\n').filter(Boolean);
+  }
+
+  // What the probe sees of the first window of class `windowClass`.
+  async windowState(windowClass) {
+    const [visibility, focus] = (await this.probe('window', windowClass)).split(' ');
+    return { visible: visibility === 'visible', focused: focus === 'focused' };
+  }
+
+  // C:\users\<user>\AppData\Roaming of the prefix, as a Linux path.
+  roamingFolder() {
+    return path.join(PREFIX, 'drive_c', 'users', userInfo().username, 'AppData', 'Roaming');
+  }
+
+  // Ends the programs still running (a failed case leaves its own behind).
+  async stopApps() {
+    for (const app of this.apps) {
+      if (app.exited) continue;
+      app.child.kill('SIGKILL');
+      await Promise.race([app.done, sleep(3000)]);
+    }
   }
 
   async stop() {

@@ -17,6 +17,9 @@
 #include "platform/win32/run_key.hpp"
 #include "platform/win32/shell_opener.hpp"
 #include "platform/win32/update/win32_updater.hpp"
+#ifdef QUELLORA_TEST_REMOTE
+#include "platform/win32/test_remote.hpp"
+#endif
 #include "platform/win32/webview/web_view.hpp"
 
 namespace quellora::platform::win32 {
@@ -131,6 +134,12 @@ std::optional<LRESULT> HostApplication::handle(UINT message, WPARAM wparam, LPAR
     return 0;
   }
   if (hotkeys_ && hotkeys_->handle(message, wparam)) return 0;
+#ifdef QUELLORA_TEST_REMOTE
+  if (message == WM_COPYDATA && lparam)
+    return guarded(LRESULT{-1}, [&] {
+      return answer_test_remote(*reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+    });
+#endif
   return std::nullopt;
 }
 

@@ -6,11 +6,19 @@
 //        wine_probe window CLASS           "visible focused minimised" of the first such window
 //        wine_probe text CLASS             the window's own text (a caption, or a test build's
 //                                          description of its state)
+//        wine_probe texts CLASS            the texts of every top-level window of that class, one
+//                                          a line (no wait)
+//        wine_probe close CLASS            asks the window to close, as its close button does
 //        wine_probe activate CLASS         brings the window to the front
+//        wine_probe send CLASS LINE...      a test build's remote (platform/win32/test_remote.hpp)
+//                                          through the message window of class CLASS: prints
+//                                          the command's number, then its answer
 // Each waits up to 20 s for the window; exit 1 when it never comes.
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -35,14 +43,38 @@ HWND wait_for(const std::wstring& window_class, const wchar_t* title) {
 
 std::string text_of(HWND window) {
   wchar_t buffer[4096] = {};
-  const LRESULT length = ::SendMessageW(window, WM_GETTEXT, std::size(buffer),
-                                        reinterpret_cast<LPARAM>(buffer));
+  const LRESULT length =
+      ::SendMessageW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer));
   return utf8_of_wide(std::wstring_view(buffer, static_cast<std::size_t>(length)));
 }
 
 }  // namespace
 
+// Sends the lines to the program's test remote, with a file of our own for the answer.
+int send(const std::wstring& window_class, int count, char** lines) {
+  const HWND window = wait_for(window_class, nullptr);
+  if (!window) return 1;
+  wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  ::GetTempFileNameW(folder, L"qrp", 0, file);
+  std::string text = utf8_of_wide(file);
+  for (int i = 0; i < count; ++i) text += std::string("\n") + lines[i];
+  COPYDATASTRUCT data{0, static_cast<DWORD>(text.size()), text.data()};
+  DWORD_PTR result = 0;
+  if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                             SMTO_ABORTIFHUNG, 20000, &result))
+    return 1;
+  std::cout << static_cast<LONG_PTR>(result) << '\n';
+  std::ifstream answer(std::filesystem::path(file), std::ios::binary);
+  std::cout << answer.rdbuf() << std::flush;
+  answer.close();
+  ::DeleteFileW(file);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string_view(argv[1]) == "send")
+    return send(wide_of(argv[2]), argc - 3, argv + 3);
   if (argc != 3) {
     std::cerr << "usage: wine_probe message-box|window|text|activate NAME\n";
     return 2;
@@ -57,6 +89,13 @@ int main(int argc, char** argv) {
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     return 0;
   }
+  if (command == "texts") {
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, name.c_str(), nullptr); window;
+         window = ::FindWindowExW(nullptr, window, name.c_str(), nullptr))
+      std::cout << text_of(window) << '\n';
+    std::cout << std::flush;
+    return 0;
+  }
   const HWND window = wait_for(name, nullptr);
   if (!window) return 1;
   if (command == "window") {
@@ -67,6 +106,10 @@ int main(int argc, char** argv) {
   }
   if (command == "text") {
     std::cout << text_of(window) << std::endl;
+    return 0;
+  }
+  if (command == "close") {
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
     return 0;
   }
   if (command == "activate") {

@@ -9,10 +9,8 @@ import { existsSync } from 'node:fs';
 import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
-import { WineDesktop, BUILD_DIR, waitFor } from './support/wine-desktop.mjs';
+import { WineDesktop, RECORDING_ENGINE, waitFor } from './support/wine-desktop.mjs';
 import { buildMsi, msiTable, msiexec, installedProducts, userFolder, IDENTIFIER } from './support/msi.mjs';
-
-const RECORDING_ENGINE = path.join(BUILD_DIR, 'recording-engine/WebView2Loader.dll');
 
 let desktop;
 let msi;
@@ -86,7 +84,7 @@ test('msiexec installs it for the user, the program starts from it, and /x leave
   await writeFile(path.join(engine, 'kept'), 'engine storage');
 
   // The installed program runs: with the recording engine as its engine it docks its icon.
-  if (existsSync(RECORDING_ENGINE)) {
+  {
     const before = (await desktop.dockedIcons()).length;
     const program = path.join(installed, 'quellora.exe');
     const loader = path.join(installed, 'WebView2Loader.dll');

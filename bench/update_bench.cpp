@@ -136,13 +136,13 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   const std::string origin = "http://127.0.0.1:" + std::to_string(port);
-  platform::gtk::UpdaterSettings settings;
+  update::UpdaterSettings settings;
   // A site on plain http, as the local server is: the transport rule then allows its package.
-  settings.flow.endpoint = origin + "/update.json";
-  settings.flow.key = key;
-  settings.flow.current_version = "1.1.0";
-  settings.flow.program = dir / "install" / "quellora";
-  settings.flow.limits.max_package_bytes = std::size_t{1} << 30;
+  settings.endpoint = origin + "/update.json";
+  settings.key = key;
+  settings.current_version = "1.1.0";
+  settings.program = dir / "install" / "quellora";
+  settings.limits.max_package_bytes = std::size_t{1} << 30;
   const auto updater = platform::gtk::make_updater(settings, std::stop_token());
   const platform::FoundUpdate found{"1.2.0", "", "", origin + "/quellora", signature_text};
   reset_peak();

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The reader may stop before the end of the bytes (at a NUL), so the measure of the whole
   // text is at least the parsed value's depth, never less.
   const std::size_t depth = depth_of(args);
-  if (within && depth > quellora::platform::kMaxJsonDepth) std::abort();
+  if (within && depth > quellora::base::kMaxJsonDepth) std::abort();
   if (depth > 0 && quellora::base::json_depth_within(body, depth - 1)) std::abort();
 
   if (auto n = quellora::app::arg_u32(args, "n", "set_active_sadhaks")) {
@@ -57,13 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto ids = quellora::app::arg_strings(args, "ids", "ack_offline_queue")) {
     if (ids->size() != args["ids"].size()) std::abort();
   }
-  if (auto sessions = quellora::app::arg_array(args, "sessions", "stash_offline_queue")) {
+  Json taken = args;
+  if (auto sessions = quellora::app::arg_records(taken, "sessions", "stash_offline_queue")) {
     std::vector<Json> kept;
     std::vector<quellora::app::QueuedRecord> held;
-    for (const Json& record : **sessions)
-      if (quellora::app::record_key(record)) {
-        kept.push_back(record);
-        held.emplace_back(record);
+    for (quellora::app::QueuedRecord& record : *sessions)
+      if (quellora::app::record_key(record.value)) {
+        kept.push_back(record.value);
+        held.push_back(std::move(record));
       }
     const auto reread = quellora::app::parse_queue_file(quellora::app::serialize_queue(held));
     if (!reread || *reread != kept) std::abort();

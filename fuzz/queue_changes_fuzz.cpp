@@ -61,7 +61,7 @@ void changes(Input& in) {
       if (change.acknowledges)
         change.acknowledged.push_back("sitting-" + std::to_string(byte % 16));
       else
-        change.stashed.push_back(record_for(byte, tag++));
+        change.stashed.emplace_back(record_for(byte, tag++));
     }
     change.apply_to(in_turn);
     all.fold(std::move(change));

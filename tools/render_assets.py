@@ -3,7 +3,8 @@
 
 The files under src/ (and the page bridge script that the host injects) carry
 the placeholders @QUELLORA_SITE_ORIGIN@ and @QUELLORA_SITE_HOST@ (and the host's
-own scripts @QUELLORA_IPC_ORIGIN@).  This is the one step that fills them in:
+own scripts @QUELLORA_IPC_ORIGIN@; the pages' background @QUELLORA_PAGE_COLOUR@, which the
+window shows before they paint).  This is the one step that fills them in:
 the build embeds its output, and page tests load the very same output in a
 browser.
 """
@@ -18,19 +19,27 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "src"
 BRIDGE = ROOT / "desktop" / "src" / "lib" / "bridge.js"
 ORIGINS_HEADER = ROOT / "desktop" / "src" / "platform" / "origins.hpp"
+PAGE_COLOUR_HEADER = ROOT / "desktop" / "src" / "lib" / "page_colour.hpp"
 TEXT_SUFFIXES = {".html", ".js", ".css", ".json", ".svg"}
 
 
-def shell_origin(name: str) -> str:
-    """One of the shell's own origins, read from the header the host is built with."""
-    match = re.search(rf'\b{name} = "([^"]+)";', ORIGINS_HEADER.read_text(encoding="utf-8"))
+def header_constant(header: pathlib.Path, name: str) -> str:
+    """A text constant of a header the host is built with."""
+    match = re.search(rf'\b{name} = "([^"]+)";', header.read_text(encoding="utf-8"))
     if not match:
-        sys.exit(f"render_assets: {name} not found in {ORIGINS_HEADER}")
+        sys.exit(f"render_assets: {name} not found in {header}")
     return match.group(1)
+
+
+def shell_origin(name: str) -> str:
+    """One of the shell's own origins."""
+    return header_constant(ORIGINS_HEADER, name)
 
 
 # The host's command channel: a custom scheme of its own (see docs/ARCHITECTURE.md).
 IPC_ORIGIN = shell_origin("kIpcOrigin")
+# The pages' background, which the window shows before they paint.
+PAGE_COLOUR = header_constant(PAGE_COLOUR_HEADER, "kPageColour")
 
 
 class Site(NamedTuple):
@@ -63,7 +72,8 @@ def site_parts(origin: str) -> Site:
 
 def render_text(text: str, origin: str, host: str) -> str:
     return (text.replace("@QUELLORA_SITE_ORIGIN@", origin).replace("@QUELLORA_SITE_HOST@", host)
-            .replace("@QUELLORA_IPC_ORIGIN@", IPC_ORIGIN))
+            .replace("@QUELLORA_IPC_ORIGIN@", IPC_ORIGIN)
+            .replace("@QUELLORA_PAGE_COLOUR@", PAGE_COLOUR))
 
 
 def content_security_policy(origin: str) -> str:

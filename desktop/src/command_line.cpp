@@ -77,7 +77,7 @@ std::optional<int> handle(int argc, const char* const* argv, std::ostream& out,
     return 0;
   }
   if (option == "--version") {
-    out << "Quellora " << app::build::kVersion << '\n';
+    out << app::build::kProductName << " " << app::build::kVersion << '\n';
     return 0;
   }
   if (option == "--toggle")

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kProgram = "quellora";
+constexpr std::string_view kProgram = app::build::kPackageName;
+constexpr std::string_view kProduct = app::build::kProductName;
 // Characters that need no quoting, in a desktop entry's Exec or on a shell command line.
 constexpr const char* kPlainPathCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+";
@@ -244,12 +245,13 @@ base::Result<void> install(const Places& places, const fs::path& executable,
   TRY(staging.write(desktop_entry_path(places), user_desktop_entry(program), kReadable));
   TRY(staging.commit());
 
-  out << "Installed Quellora " << app::build::kVersion << " for you as " << program.string()
+  out << "Installed " << kProduct << " " << app::build::kVersion << " for you as "
+      << program.string()
       << ".\nIt is in your applications menu; remove it with: " << shell_quoted(program)
       << " --uninstall-user\n";
   if (!on_path(places.bin))
-    out << "Note: " << places.bin.string()
-        << " is not on your PATH; start Quellora from the menu or by its full path.\n";
+    out << "Note: " << places.bin.string() << " is not on your PATH; start " << kProduct
+        << " from the menu or by its full path.\n";
   return {};
 }
 
@@ -263,10 +265,10 @@ base::Result<void> uninstall(const Places& places, std::ostream& out) {
   }
   const fs::path data = places.data / identifier();
   if (removed_any)
-    out << "Removed Quellora from your applications. Your sittings and settings in "
+    out << "Removed " << kProduct << " from your applications. Your sittings and settings in "
         << data.string() << " stay.\n";
   else
-    out << "Quellora is not installed for you; nothing to remove.\n";
+    out << kProduct << " is not installed for you; nothing to remove.\n";
   return {};
 }
 

@@ -1,7 +1,6 @@
 #include "base/utf8.hpp"
 
 #include <string>
-#include <vector>
 
 namespace quellora::base {
 namespace {
@@ -90,26 +89,6 @@ bool repair_utf8(std::string_view input, std::string& out) {
   if (!repaired) return false;
   result.append(input.substr(copied));
   out = std::move(result);
-  return true;
-}
-
-bool json_strings_are_utf8(const base::Json& value) {
-  // Iterative, so that deeply nested values cannot exhaust the stack.
-  std::vector<const base::Json*> pending{&value};
-  while (!pending.empty()) {
-    const base::Json* v = pending.back();
-    pending.pop_back();
-    if (v->is_string()) {
-      if (!is_valid_utf8(v->get_ref<const std::string&>())) return false;
-    } else if (v->is_object()) {
-      for (const auto& [name, member] : v->items()) {
-        if (!is_valid_utf8(name)) return false;
-        pending.push_back(&member);
-      }
-    } else if (v->is_array()) {
-      for (const auto& element : *v) pending.push_back(&element);
-    }
-  }
   return true;
 }
 

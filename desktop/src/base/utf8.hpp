@@ -1,11 +1,10 @@
 #pragma once
 // The one UTF-8 validator of the program (no overlongs, no surrogates, nothing above
-// U+10FFFF), its repair, and its use on JSON values.
+// U+10FFFF) and its repair. (A JSON value's strings are checked where they are written: the
+// strict JSON writer refuses what is not UTF-8, lib/queue_file.cpp.)
 
 #include <string>
 #include <string_view>
-
-#include "base/json.hpp"
 
 namespace quellora::base {
 
@@ -15,8 +14,5 @@ bool is_valid_utf8(std::string_view bytes);
 // Replaces every ill-formed UTF-8 sequence with U+FFFD, so that text always reads as code points.
 // Returns false (and leaves `out` untouched) when `input` is already well-formed.
 bool repair_utf8(std::string_view input, std::string& out);
-
-// True when every string in `value`, member names included, is valid UTF-8.
-bool json_strings_are_utf8(const base::Json& value);
 
 }  // namespace quellora::base

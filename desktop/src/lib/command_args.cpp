@@ -47,12 +47,19 @@ Result<bool> arg_bool(const Json& args, std::string_view key, std::string_view c
   return value->get<bool>();
 }
 
-Result<const Json::array_t*> arg_array(const Json& args, std::string_view key,
-                                       std::string_view command) {
-  const Json* value = TRY(member(args, key, command));
-  if (!value->is_array()) return invalid(key, command, "expected an array");
-  if (!base::json_strings_are_utf8(*value)) return invalid(key, command, "strings must be UTF-8");
-  return &value->get_ref<const Json::array_t&>();
+Result<std::vector<QueuedRecord>> arg_records(Json& args, std::string_view key,
+                                              std::string_view command) {
+  if (!TRY(member(args, key, command))->is_array())
+    return invalid(key, command, "expected an array");
+  auto& elements = args.find(key)->get_ref<Json::array_t&>();
+  std::vector<QueuedRecord> records;
+  records.reserve(elements.size());
+  for (Json& element : elements) {
+    auto record = QueuedRecord::make(std::move(element));
+    if (!record) return invalid(key, command, record.error().message);
+    records.push_back(std::move(*record));
+  }
+  return records;
 }
 
 Result<std::vector<std::string>> arg_strings(const Json& args, std::string_view key,

@@ -10,6 +10,7 @@
 
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "lib/queue_file.hpp"
 
 namespace quellora::app {
 
@@ -18,9 +19,10 @@ base::Result<std::uint32_t> arg_u32(const base::Json& args, std::string_view key
                                     std::string_view command);
 // true or false only.
 base::Result<bool> arg_bool(const base::Json& args, std::string_view key, std::string_view command);
-// Any array. Its strings must be valid UTF-8 so that whatever is kept can be written back.
-base::Result<const base::Json::array_t*> arg_array(const base::Json& args, std::string_view key,
-                                                   std::string_view command);
+// Any array, taken out of `args` as records to keep. Their strings must be valid UTF-8 so that
+// whatever is kept can be written back.
+base::Result<std::vector<QueuedRecord>> arg_records(base::Json& args, std::string_view key,
+                                                    std::string_view command);
 // An array whose elements are all strings (empty allowed).
 base::Result<std::vector<std::string>> arg_strings(const base::Json& args, std::string_view key,
                                                    std::string_view command);

@@ -4,6 +4,7 @@
 
 #include "lib/command_args.hpp"
 #include "lib/command_names.hpp"
+#include "platform/invoke_gate.hpp"
 
 namespace quellora::app {
 
@@ -25,10 +26,13 @@ CommandHandler focus_shield(Shield& shield) {
   };
 }
 
+// Every record a stash brings came inside its call, so it fits what the queue holds.
+static_assert(platform::kMaxInvokeBody <= kMaxRecordBytes);
+
 CommandHandler stash_offline_queue(OfflineQueue& queue) {
-  return [&queue](Application& app, const Json& args) -> Result<Json> {
-    const auto* sessions = TRY(arg_array(args, "sessions", command::kStashOfflineQueue));
-    return Json(TRY(stash_records(app, queue, *sessions)));
+  return [&queue](Application& app, Json args) -> Result<Json> {
+    auto sessions = TRY(arg_records(args, "sessions", command::kStashOfflineQueue));
+    return Json(TRY(stash_records(app, queue, std::move(sessions))));
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include "build_config.hpp"
 #include "lib/command_table.hpp"
+#include "lib/page_colour.hpp"
 #include "platform/origins.hpp"
 #include "tray/tray_menu.hpp"
 
@@ -15,10 +16,10 @@ namespace {
 
 platform::Identity identity() {
   return {
-      .product_name = "Quellora",
+      .product_name = std::string(build::kProductName),
       .version = std::string(build::kVersion),
       .identifier = std::string(build::kIdentifier),
-      .package_name = "quellora",
+      .package_name = std::string(build::kPackageName),
   };
 }
 
@@ -26,7 +27,7 @@ platform::WindowConfig main_window() {
   platform::WindowConfig window;
   window.label = std::string(kMainWindowLabel);
   window.url = std::string(kBuiltinPagePath);
-  window.title = "Quellora";
+  window.title = std::string(build::kProductName);
   window.inner_size = {1200, 800};
   window.min_inner_size = {960, 640};
   window.centred = true;
@@ -39,7 +40,7 @@ platform::WindowConfig main_window() {
   window.always_on_top = window.always_on_bottom = false;
   window.visible_on_all_workspaces = window.skip_taskbar = false;
   window.theme = platform::Theme::dark;
-  window.background = {13, 11, 9, 255};  // the built-in page's own colour, before it paints
+  window.background = page_colour();  // the built-in page's own, before it paints
   window.drag_drop = true;
   return window;
 }
@@ -48,7 +49,7 @@ platform::TrayConfig tray() {
   return {
       .id = std::string(tray::kTrayId),  // the icon the tray menu goes on
       .icon_path = "icons/icon-32.png",
-      .tooltip = "Quellora Vova-Radodev",
+      .tooltip = std::string(build::kProductName) + " Vova-Radodev",
       .title = std::nullopt,
   };
 }

@@ -2,6 +2,7 @@
 
 #include "lib/main_window.hpp"
 #include "lib/open_at_path.hpp"
+#include "platform/site_paths.hpp"
 #include "url/url.hpp"
 
 namespace quellora::app {
@@ -9,8 +10,8 @@ namespace quellora::app {
 bool hotkey_finds_chamber(std::string_view address) {
   const auto parsed = url::parse(address);
   if (!parsed) return false;
-  return parsed->pathname().starts_with("/sadhna-chamber") ||
-         parsed->query().value_or("").find("sadhna-chamber") != std::string::npos;
+  return parsed->pathname().starts_with(platform::kChamberPath) ||
+         parsed->query().value_or("").find(platform::kChamberName) != std::string::npos;
 }
 
 HotkeyMove decide_hotkey(bool visible, bool focused, bool chamber) {
@@ -39,7 +40,7 @@ void hotkey_action(platform::Application& app, platform::KeyState state) {
       (void)window->set_focus();
       break;
     case HotkeyMove::open_chamber:
-      open_at_path(app, "/sadhna-chamber");
+      open_at_path(app, platform::kChamberPath);
       break;
   }
 }

@@ -20,13 +20,13 @@ bool is_folder(const std::filesystem::path& path) {
 }
 
 // Appends what a stash adds; true when a record was left out because the queue was full.
-bool append_new(std::vector<QueuedRecord>& list, const Json::array_t& sessions) {
+bool append_new(std::vector<QueuedRecord>& list, const std::vector<QueuedRecord>& sessions) {
   std::unordered_set<std::string_view> held;
   for (const QueuedRecord& record : list)
     if (auto key = record_key(record.value)) held.insert(*key);
   bool full = false;
-  for (const Json& candidate : sessions) {
-    const auto key = record_key(candidate);
+  for (const QueuedRecord& candidate : sessions) {
+    const auto key = record_key(candidate.value);
     if (!key || held.contains(*key)) continue;
     if (list.size() >= kQueueLimit) {
       full = true;
@@ -48,12 +48,10 @@ void remove_acknowledged(std::vector<QueuedRecord>& list, const std::vector<std:
   });
 }
 
-std::vector<QueuedRecord> records_of(std::string_view bytes) {
+std::vector<QueuedRecord> records_of(std::vector<Json> records) {
   std::vector<QueuedRecord> list;
-  if (auto loaded = parse_queue_file(bytes)) {
-    list.reserve(loaded->size());
-    for (Json& record : *loaded) list.emplace_back(std::move(record));
-  }
+  list.reserve(records.size());
+  for (Json& record : records) list.emplace_back(std::move(record));
   return list;
 }
 
@@ -63,12 +61,14 @@ std::vector<QueuedRecord> records_of(std::string_view bytes) {
 // unusable and must be kept aside before it is replaced; an error when it cannot be read.
 Result<bool> refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
                                const std::filesystem::path& folder) {
-  QueueFileContent content = read_queue_file(folder, kQueueFileMaxBytes);
+  // The file as this copy last saw it needs no second look.
+  QueueFileContent content = read_queue_file(folder, kQueueFileMaxBytes, queue.file_bytes);
   switch (content.state) {
     case QueueFileContent::State::missing:
       queue.file_bytes.clear();
       return false;
     case QueueFileContent::State::folder:
+    case QueueFileContent::State::unchanged:
       return false;
     case QueueFileContent::State::unusable:
       return true;
@@ -77,8 +77,7 @@ Result<bool> refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& l
     case QueueFileContent::State::loaded:
       break;
   }
-  if (content.bytes == queue.file_bytes) return false;
-  list = records_of(content.bytes);
+  list = records_of(std::move(content.records));
   queue.unsaved.apply_to(list);
   queue.file_bytes = std::move(content.bytes);
   return false;
@@ -90,6 +89,7 @@ Result<bool> refresh_from_file(OfflineQueue& queue, std::vector<QueuedRecord>& l
 Result<void> change_file(OfflineQueue& queue, std::vector<QueuedRecord>& list,
                          const std::filesystem::path& folder, const PendingChange& change,
                          bool& full) {
+  // The folder is made here, once: the lock beside the file needs it, and the write after it.
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   auto lock =
@@ -164,16 +164,18 @@ void PendingChange::fold(PendingChange later) {
     acknowledges = true;
     const std::unordered_set<std::string_view> named(later.acknowledged.begin(),
                                                      later.acknowledged.end());
-    std::erase_if(stashed, [&](const Json& record) { return named.contains(*record_key(record)); });
+    std::erase_if(stashed, [&](const QueuedRecord& record) {
+      return named.contains(*record_key(record.value));
+    });
     std::erase_if(acknowledged, [&](const std::string& key) { return named.contains(key); });
     acknowledged.insert(acknowledged.end(), std::make_move_iterator(later.acknowledged.begin()),
                         std::make_move_iterator(later.acknowledged.end()));
     bound(acknowledged, /*keep_newest=*/true);
   }
   std::unordered_set<std::string> held;
-  for (const Json& record : stashed) held.emplace(*record_key(record));
-  for (Json& record : later.stashed) {
-    const auto key = record_key(record);
+  for (const QueuedRecord& record : stashed) held.emplace(*record_key(record.value));
+  for (QueuedRecord& record : later.stashed) {
+    const auto key = record_key(record.value);
     if (!key || !held.emplace(*key).second) continue;
     stashed.push_back(std::move(record));
   }
@@ -181,10 +183,18 @@ void PendingChange::fold(PendingChange later) {
 }
 
 Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
-                                  const Json::array_t& sessions) {
+                                  std::vector<QueuedRecord> sessions) {
   PendingChange change;
-  change.stashed = sessions;
+  change.stashed = std::move(sessions);
   return change_queue(app, queue, std::move(change));
+}
+
+Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
+                                  const Json::array_t& sessions) {
+  std::vector<QueuedRecord> records;
+  records.reserve(sessions.size());
+  for (const Json& session : sessions) records.push_back(TRY(QueuedRecord::make(session)));
+  return stash_records(app, queue, std::move(records));
 }
 
 Result<Json> take_records(platform::Application& app, OfflineQueue& queue) {
@@ -222,7 +232,7 @@ void load_queue(platform::Application& app, OfflineQueue& queue) {
       is_folder(*folder) ? QueueFileLock::acquire(*folder) : Result<QueueFileLock>(base::fail(""));
   QueueFileContent content = read_queue_file(*folder, kQueueFileMaxBytes);
   if (content.state != QueueFileContent::State::loaded) return;
-  **records = records_of(content.bytes);
+  **records = records_of(std::move(content.records));
   queue.file_bytes = std::move(content.bytes);
 }
 

@@ -15,17 +15,18 @@
 #include "base/json.hpp"
 #include "lib/queue_file.hpp"
 #include "platform/application.hpp"
-#include "platform/invoke_gate.hpp"
 
 namespace quellora::app {
 
 inline constexpr std::size_t kQueueLimit = 500;
+// The largest record the queue holds, as its JSON text: what one stash can bring (the command
+// that brings records makes sure they fit, lib/commands.cpp).
+inline constexpr std::size_t kMaxRecordBytes = 1024 * 1024;
 
-// The largest queue file the queue can ever need: the limit's records, each at most the size of
-// the command that brought it, with the commas and brackets between them. A larger file is
-// kept aside as damaged without being read.
-inline constexpr std::uintmax_t kQueueFileMaxBytes =
-    kQueueLimit * (platform::kMaxInvokeBody + 1) + 1;
+// The largest queue file the queue can ever need: the limit's records, each at most
+// kMaxRecordBytes, with the commas and brackets between them. A larger file is kept aside as
+// damaged without being read.
+inline constexpr std::uintmax_t kQueueFileMaxBytes = kQueueLimit * (kMaxRecordBytes + 1) + 1;
 
 // The stashes and acknowledgements that changed the records in memory but could not reach the
 // file yet, folded into one change: the keys acknowledged, then the records stashed. It is
@@ -36,7 +37,7 @@ inline constexpr std::uintmax_t kQueueFileMaxBytes =
 struct PendingChange {
   bool acknowledges = false;              // an acknowledgement also drops keyless records
   std::vector<std::string> acknowledged;  // at most kQueueLimit keys, the newest
-  base::Json::array_t stashed;            // at most kQueueLimit keyed records, the oldest
+  std::vector<QueuedRecord> stashed;      // at most kQueueLimit keyed records, the oldest
 
   // Applies the change to `list`; true when a record was left out because the queue was full.
   bool apply_to(std::vector<QueuedRecord>& list) const;
@@ -63,6 +64,9 @@ std::optional<std::string_view> record_key(const base::Json& record);
 // Appends the keyed, new records of `sessions` (up to the limit), then writes the file.
 // Resolves with the number of records held; rejects with kQueueFull when a record was left out
 // for the limit, so that the page keeps it.
+base::Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
+                                        std::vector<QueuedRecord> sessions);
+// The same for records held as JSON elsewhere in the host, copied (and their strings checked).
 base::Result<std::size_t> stash_records(platform::Application& app, OfflineQueue& queue,
                                         const base::Json::array_t& sessions);
 

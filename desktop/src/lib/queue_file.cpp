@@ -24,11 +24,19 @@ namespace os = platform::os;
 
 }  // namespace
 
-// Strings reaching the queue are checked to be UTF-8 when they arrive, so the strict handler
-// never meets an invalid one.
+// Strings reaching the queue are checked to be UTF-8 when they arrive (`make`), so the strict
+// handler never meets an invalid one here.
 QueuedRecord::QueuedRecord(Json record)
     : value(std::move(record)),
       text(value.dump(-1, ' ', /*ensure_ascii=*/false, Json::error_handler_t::strict)) {}
+
+Result<QueuedRecord> QueuedRecord::make(Json record) {
+  try {
+    return QueuedRecord(std::move(record));
+  } catch (const Json::type_error&) {  // the strict writer met a string that is not UTF-8
+    return fail("strings must be UTF-8");
+  }
+}
 
 std::string serialize_queue(const std::vector<QueuedRecord>& records) {
   std::size_t size = 2;
@@ -69,10 +77,6 @@ Result<os::File> create_temp_file(const std::filesystem::path& temp) {
 }  // namespace
 
 Result<void> write_queue_file(const std::filesystem::path& folder, std::string_view bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return os::failure(ec);
-
   const std::filesystem::path temp = folder / kQueueTempFileName;
   os::File file = TRY(create_temp_file(temp));
   TRY(os::write_all(file, bytes));
@@ -87,25 +91,26 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   return std::move(got.bytes);
 }
 
-QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintmax_t max_bytes) {
+QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintmax_t max_bytes,
+                                 std::string_view known) {
   using State = QueueFileContent::State;
   using Outcome = os::FileRead::Outcome;
   const std::filesystem::path path = folder / kQueueFileName;
   // Only content that does not parse, or a file that cannot be a queue, is damage. A file
   // that cannot be read now may be a good one: it is left where it is.
   const auto failed = [](base::Error error) {
-    return QueueFileContent{State::failed, {}, std::move(error)};
+    return QueueFileContent{State::failed, {}, {}, std::move(error)};
   };
   const auto kind = os::path_kind(path);
   if (!kind) return failed(kind.error());
   switch (kind->kind) {
     case os::PathKind::Kind::missing:
-      return {State::missing, {}, {}};
+      return {State::missing, {}, {}, {}};
     case os::PathKind::Kind::folder:
-      return {State::folder, {}, {}};
+      return {State::folder, {}, {}, {}};
     case os::PathKind::Kind::file:
       // An empty file holds nothing worth keeping.
-      if (kind->size == 0) return {State::missing, {}, {}};
+      if (kind->size == 0) return {State::missing, {}, {}, {}};
       break;
     case os::PathKind::Kind::other:
       break;
@@ -115,16 +120,18 @@ QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintm
     case Outcome::failed:
       return failed(std::move(got.error));
     case Outcome::missing:  // replaced or removed since the look above
-      return {State::missing, {}, {}};
+      return {State::missing, {}, {}, {}};
     case Outcome::foreign:
     case Outcome::too_large:
-      return {State::unusable, {}, {}};
+      return {State::unusable, {}, {}, {}};
     case Outcome::read:
       break;
   }
-  if (got.bytes.empty()) return {State::missing, {}, {}};
-  if (!parse_queue_file(got.bytes)) return {State::unusable, {}, {}};
-  return {State::loaded, std::move(got.bytes), {}};
+  if (got.bytes.empty()) return {State::missing, {}, {}, {}};
+  if (!known.empty() && got.bytes == known) return {State::unchanged, {}, {}, {}};
+  auto records = parse_queue_file(got.bytes);
+  if (!records) return {State::unusable, {}, {}, {}};
+  return {State::loaded, std::move(got.bytes), std::move(*records), {}};
 }
 
 Result<void> keep_damaged_queue_file(const std::filesystem::path& folder) {

@@ -29,7 +29,11 @@ inline constexpr std::size_t kDamagedCopiesKept = 3;
 // record arrives: every write of the queue file then only joins texts instead of serialising
 // the whole queue again.
 struct QueuedRecord {
+  // For a record whose strings are known to be UTF-8 (read back from the queue file).
   explicit QueuedRecord(base::Json record);
+  // For a record from anywhere else: writing its text is the one look at its strings, and
+  // fails with "strings must be UTF-8" when one is not.
+  static base::Result<QueuedRecord> make(base::Json record);
   base::Json value;
   std::string text;
 };
@@ -41,10 +45,10 @@ std::string serialize_queue(const std::vector<QueuedRecord>& records);
 // around it allowed) nested no deeper than the JSON bound. Anything else yields nothing.
 std::optional<std::vector<base::Json>> parse_queue_file(std::string_view bytes);
 
-// Creates `folder` (and its parents), writes `bytes` to the temporary twin (made afresh, never
-// through a link), flushes it to the disk and renames it onto the queue file, then flushes the
-// folder so that the rename itself survives a power cut. A failure carries the operating
-// system's text; the temporary file is then left as it is.
+// Writes `bytes` to the temporary twin in `folder` (made afresh, never through a link), flushes
+// it to the disk and renames it onto the queue file, then flushes the folder so that the rename
+// itself survives a power cut. The folder exists already: the lock beside the file needed it. A
+// failure carries the operating system's text; the temporary file is then left as it is.
 base::Result<void> write_queue_file(const std::filesystem::path& folder, std::string_view bytes);
 
 // Reads a whole regular file without following a link and without waiting on a pipe; nothing
@@ -54,19 +58,23 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 // What the queue file holds right now.
 struct QueueFileContent {
   enum class State {
-    missing,   // no file at all, or an empty one
-    loaded,    // `bytes` hold a valid queue
-    unusable,  // not a valid queue: bytes that do not parse, a file larger than any queue, a
-               // link, a pipe or another foreign kind of file
-    folder,    // a directory stands at the file's name; it is never moved or replaced
-    failed,    // the file could not be read (`error`): nothing is known of its content
+    missing,    // no file at all, or an empty one
+    loaded,     // `bytes` hold a valid queue, `records` its records
+    unchanged,  // the file holds the bytes the caller knows (`known`): nothing read into memory
+    unusable,   // not a valid queue: bytes that do not parse, a file larger than any queue, a
+                // link, a pipe or another foreign kind of file
+    folder,     // a directory stands at the file's name; it is never moved or replaced
+    failed,     // the file could not be read (`error`): nothing is known of its content
   };
   State state = State::missing;
   std::string bytes;
+  std::vector<base::Json> records;
   std::optional<base::Error> error;
 };
-// A file larger than `max_bytes` is unusable without a byte of it being read.
-QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintmax_t max_bytes);
+// A file larger than `max_bytes` is unusable without a byte of it being read. A file that holds
+// exactly `known` (bytes this copy read or wrote, so a valid queue) is not parsed again.
+QueueFileContent read_queue_file(const std::filesystem::path& folder, std::uintmax_t max_bytes,
+                                 std::string_view known = {});
 
 // Moves an unusable queue file aside under a dated name, then removes the oldest such copies
 // beyond the few kept. Fails with the operating system's text when it cannot be moved.

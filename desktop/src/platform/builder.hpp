@@ -27,7 +27,8 @@ struct InvokeRequest {
   std::string command;
 };
 
-using CommandHandler = std::function<Result<Json>(Application&, const Json& args)>;
+// The arguments are the handler's own: it may move what it keeps out of them.
+using CommandHandler = std::function<Result<Json>(Application&, Json args)>;
 using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
 using MenuListener = std::function<void(Application&, std::string_view item_id)>;
@@ -39,7 +40,10 @@ struct Asset {
 };
 using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
 
-enum class ServiceKind { opener, notifications, updater, launch_at_login, hotkeys };
+// The platform services an application attaches (`AssemblySteps::attach`). Without the updater
+// attached, `Application::create_updater` fails with `kNoUpdater`.
+enum class ServiceKind { opener, notifications, updater, hotkeys };
+inline constexpr std::string_view kNoUpdater = "no updater is attached";
 
 struct HotkeyBinding {
   Accelerator accelerator;

@@ -46,7 +46,7 @@ Result<Json> run_admitted(Application& app, const CommandHandler& handler,
     if (args.is_discarded()) return fail("invalid arguments for command " + command + ": not JSON");
   }
   try {
-    return handler(app, args);
+    return handler(app, std::move(args));
   } catch (const std::exception& e) {
     return fail(e.what());
   } catch (...) {

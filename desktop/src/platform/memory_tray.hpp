@@ -37,14 +37,9 @@ class MemoryTray final : public Tray {
 
 // The tray the backend could show, or, when it could not, one kept in memory under the entry's
 // id (the reason why not is not shown: the program runs on without an icon).
-inline TrayPtr shown_or_kept(Result<TrayPtr> shown, const TrayConfig& config) {
-  if (shown && *shown) return *shown;
-  return std::make_shared<MemoryTray>(config.id);
-}
+TrayPtr shown_or_kept(Result<TrayPtr> shown, const TrayConfig& config);
 
 // The icon's title: the entry's own, else the product's name.
-inline std::string tray_title(const TrayConfig& config, const Identity& identity) {
-  return config.title.value_or(identity.product_name);
-}
+std::string tray_title(const TrayConfig& config, const Identity& identity);
 
 }  // namespace quellora::platform

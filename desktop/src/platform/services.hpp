@@ -1,6 +1,6 @@
 #pragma once
-// The platform services the host attaches at startup: system opener, notifications, the
-// global hotkey and launch at login. Each backend provides them.
+// The platform services the host attaches at startup: system opener, notifications and the
+// global hotkey. Each backend provides them.
 
 #include <cstdint>
 #include <functional>
@@ -46,13 +46,6 @@ class Hotkeys {
   // Registers one global accelerator; the handler runs on the UI thread for key-down and key-up.
   virtual Result<void> register_hotkey(const Accelerator& accelerator,
                                        std::function<void(KeyState)> handler) = 0;
-};
-
-// Attached at startup and never switched by the program.
-class LaunchAtLogin {
- public:
-  virtual ~LaunchAtLogin() = default;
-  virtual Result<bool> is_enabled() = 0;
 };
 
 }  // namespace quellora::platform

@@ -7,16 +7,12 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "update/release_manifest.hpp"
 
 namespace quellora::platform {
 
-struct FoundUpdate {
-  std::string version;
-  std::string notes;
-  std::string pub_date;
-  std::string url;
-  std::string signature;
-};
+// The release a check found: the manifest's, as the updater reads it.
+using FoundUpdate = update::Release;
 
 class Updater {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/site_paths.hpp"
 #include "tray/reflections.hpp"
 #include "tray/update_flow.hpp"
 #include "url/url.hpp"
@@ -34,12 +35,12 @@ platform::Menu tray_menu() {
 void toggle_drone(platform::Application& app, TrayHost& host) {
   auto window = host.main_window(app);
   if (!window) {
-    host.open_at_path(app, "/sadhna-chamber");
+    host.open_at_path(app, platform::kChamberPath);
     return;
   }
   auto address = window->url();
   if (!address || !drone_finds_chamber(*address)) {
-    host.open_at_path(app, "/sadhna-chamber");
+    host.open_at_path(app, platform::kChamberPath);
     return;
   }
   window = host.main_window(app);
@@ -55,7 +56,7 @@ void toggle_drone(platform::Application& app, TrayHost& host) {
 bool drone_finds_chamber(std::string_view address) {
   const auto parsed = url::parse(address);
   if (!parsed) return false;
-  if (parsed->path().starts_with("/sadhna-chamber")) return true;
+  if (parsed->path().starts_with(platform::kChamberPath)) return true;
   return parsed->query().value_or("").find("chamber") != std::string::npos;
 }
 
@@ -73,9 +74,9 @@ base::Result<void> setup(platform::Application& app, LiveCount& live) {
 void dispatch(platform::Application& app, TrayHost& host, UpdateChecks& checks,
               std::string_view id) {
   if (id == "start") {
-    host.open_at_path(app, "/sadhna-chamber?start=60");
+    host.open_at_path(app, platform::kChamberStartPath);
   } else if (id == "open") {
-    host.open_at_path(app, "/portal");
+    host.open_at_path(app, platform::kPortalPath);
   } else if (id == "drone") {
     toggle_drone(app, host);
   } else if (id == "bodh") {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "update/release_manifest.hpp"
+#include "update/update_target.hpp"
 
 namespace quellora::update {
 
@@ -22,16 +22,18 @@ InstallForm install_form(std::string_view target, const std::filesystem::path& p
 
 bool installs_through_installer(InstallForm form) { return form != InstallForm::single_file; }
 
-std::string_view manifest_platform(InstallForm form) {
+// Each form belongs to one system: the single file and the .deb to Linux, the MSI to Windows.
+std::string manifest_platform(InstallForm form) {
+  const std::string arch(kArch);
   switch (form) {
     case InstallForm::deb:
-      return kDebPlatform;
+      return "linux-" + arch + "-deb";
     case InstallForm::msi:
-      return kMsiPlatform;
+      return "windows-" + arch;
     case InstallForm::single_file:
       break;
   }
-  return kSingleFilePlatform;
+  return "linux-" + arch;
 }
 
 bool has_package_magic(InstallForm form, std::span<const std::byte> head) {

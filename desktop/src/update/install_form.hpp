@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quellora::update {
@@ -22,9 +23,10 @@ InstallForm install_form(std::string_view target, const std::filesystem::path& p
 // The forms whose package goes to the system's installer rather than being renamed into place.
 bool installs_through_installer(InstallForm form);
 
-// The release manifest's platform key for the form. A form only ever takes its own key, so a
-// .deb never lands where a single file is expected.
-std::string_view manifest_platform(InstallForm form);
+// The release manifest's platform key for the form: the target and the processor
+// (`update_target.hpp`), "linux-x86_64", with "-deb" for the .deb. A form only ever takes its
+// own key, so a .deb never lands where a single file is expected.
+std::string manifest_platform(InstallForm form);
 
 // A single-file package is an ELF executable; a .deb is an "ar" archive; an MSI is a compound
 // file. A verified package of the wrong kind (a mislabelled manifest) must still never be

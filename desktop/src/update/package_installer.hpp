@@ -15,8 +15,11 @@ namespace quellora::update {
 class PackageInstaller {
  public:
   virtual ~PackageInstaller() = default;
-  // Installs `package`, which has passed every rule; success only when the installer says so
-  // and nobody touched the file meanwhile. No verdict within `deadline` fails; `stop` ends the
+  // Installs `package`, which has passed every rule and is handed over (the installer may read
+  // it by its path). Success only when the installer says so. An installer that waits (for the
+  // user's authorisation, say) asks `package.intact()` now and then and gives up as soon as the
+  // file has been touched; the checks right before the hand-over and after the verdict are the
+  // flow's, so no installer repeats them. No verdict within `deadline` fails; `stop` ends the
   // wait. Blocks; called from the check's worker thread.
   virtual base::Result<void> install(TempPackage& package, std::chrono::seconds deadline,
                                      std::stop_token stop) = 0;

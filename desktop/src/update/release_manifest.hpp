@@ -19,12 +19,6 @@ struct Release {
   std::string signature;
 };
 
-// The manifest's platform key for each form the program can be installed in. A form only
-// ever takes its own key, so a .deb never lands where a single file is expected.
-inline constexpr std::string_view kSingleFilePlatform = "linux-x86_64";
-inline constexpr std::string_view kDebPlatform = "linux-x86_64-deb";
-inline constexpr std::string_view kMsiPlatform = "windows-x86_64";
-
 // The endpoint template with {{target}}, {{arch}} and {{current_version}} filled in; the
 // version is percent-encoded ("+" of a build part would read as a space in a query).
 std::string fill_endpoint(std::string_view endpoint, std::string_view target, std::string_view arch,

@@ -91,9 +91,15 @@ base::Result<void> UpdaterFlow::download_and_install(const Release& release) {
 
   // Past this point the installed program changes; a stop that came in time prevents it.
   if (stop_.stop_requested()) return fail("stopped");
-  if (installs_through_installer(rules_.form()))
-    return installer_->install(file, settings_.limits.install_deadline, stop_);
-  return file.replace(settings_.program);
+  if (!installs_through_installer(rules_.form())) return file.replace(settings_.program);
+
+  // The installer may read the file by its path, so it is checked right before the hand-over
+  // (above), all through the wait (the installer asks) and after the verdict: touched before,
+  // it is never handed over; touched after, what was installed may not be what was verified.
+  file.handed_over();
+  const auto installed = installer_->install(file, settings_.limits.install_deadline, stop_);
+  if (!file.intact()) return fail("another program touched the package");
+  return installed;
 }
 
 base::Result<TempPackage> UpdaterFlow::download(const std::string& url) {

@@ -21,15 +21,18 @@
 #include "update/release_manifest.hpp"
 #include "update/transfer_deadline.hpp"
 #include "update/update_rules.hpp"
+#include "update/update_target.hpp"
 
 namespace quellora::update {
 
 struct UpdaterLimits {
   // The whole of each request: the manifest's within the grace, the package's within the grace
   // plus its length at the floor rate. A server that trickles a byte now and then cannot keep
-  // a check (and a download's temporary file) alive for ever. (Each read's own limit is the
-  // HTTP client's.)
+  // a check (and a download's temporary file) alive for ever.
   TransferPace pace;
+  // Each read's own limit, which the backend gives its HTTP client: connecting, waiting for
+  // the answer and every read; a stalled download fails after this long without a byte.
+  std::chrono::seconds read_timeout{30};
   // Well above any package we ship (tens of MB) and small enough to keep a full disk away.
   std::size_t max_package_bytes = std::size_t{256} << 20;
   std::size_t max_manifest_bytes = std::size_t{1} << 20;
@@ -40,8 +43,11 @@ struct UpdaterLimits {
 };
 
 struct UpdaterSettings {
-  std::string endpoint;  // filled in
-  std::string target;    // the system the program was built for: "linux" or "windows"
+  std::string product_name;  // names the program to the site (the HTTP client's User-Agent)
+  std::string endpoint;      // filled in
+  // The system the program was built for, as the endpoint names it ("linux", "windows"):
+  // with the program's place it gives the install form.
+  std::string target = std::string(kTarget);
   PublicKey key;
   std::string current_version;
   std::filesystem::path program;         // the running program's file

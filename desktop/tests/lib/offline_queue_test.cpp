@@ -362,7 +362,7 @@ TEST(OfflineQueue, UnsavedChangesFoldIntoOneBoundedChange) {
       if (step.acknowledges)
         c.acknowledged.push_back(uuid(key));
       else
-        c.stashed.push_back(record(uuid(key)));
+        c.stashed.emplace_back(record(uuid(key)));
     return c;
   };
   for (const Case& c : cases) {

@@ -86,6 +86,23 @@ TEST_F(AppRules, WhatEscapesTheSetupBecomesItsError) {
   }
 }
 
+TEST(AppServices, NoUpdaterUnlessTheDefinitionAttachesOne) {
+  platform::AppDefinition without;
+  without.services = {platform::ServiceKind::opener};
+  FakeApplication app{without, std::make_shared<CallLog>(), std::nullopt};
+  app.assemble();
+  const auto none = app.create_updater({});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, platform::kNoUpdater);
+
+  platform::AppDefinition with;
+  with.services = {platform::ServiceKind::updater};
+  FakeApplication attached{with, std::make_shared<CallLog>(), std::nullopt};
+  attached.assemble();
+  attached.script_updater({});
+  EXPECT_TRUE(attached.create_updater({}));
+}
+
 TEST(AppFolders, TheIdentifierBelowTheUserRoots) {
   platform::Identity identity;
   identity.identifier = "org.example.app";

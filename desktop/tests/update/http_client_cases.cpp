@@ -36,12 +36,6 @@ constexpr const char* kSignature =
     "trusted comment: timestamp:1556193335\tfile:test\n"
     "y/rUw2y8/hOUYjZU71eHp/Wo1KZ40fGy2VJEDl34XMJM+TX48Ss/17u3IvIfbVR1FkZZSNCisQbuQY+bHwhEBg==\n";
 
-#ifdef _WIN32
-constexpr const char* kTarget = "windows";
-#else
-constexpr const char* kTarget = "linux";
-#endif
-
 HttpTestServer& server() { return HttpTestServer::get(); }
 
 Result<std::string> read_all(update::HttpAnswer& answer) {
@@ -152,7 +146,6 @@ class HttpClientFlow : public ::testing::Test {
   update::UpdaterFlow flow(std::string endpoint) const {
     update::UpdaterSettings s;
     s.endpoint = std::move(endpoint);
-    s.target = kTarget;
     s.key = *update::parse_public_key(kKey);
     s.current_version = "1.0.0";
     s.program = dir_ / "bin" / "quellora";

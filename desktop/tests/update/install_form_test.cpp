@@ -45,6 +45,7 @@ TEST(InstallForm, FormFromLocationAndMagic) {
 }
 
 TEST(InstallForm, EachFormHasItsPackageAndPlace) {
+  // Each form names its own system, whichever system builds this.
   EXPECT_EQ(manifest_platform(InstallForm::single_file), "linux-x86_64");
   EXPECT_EQ(manifest_platform(InstallForm::deb), "linux-x86_64-deb");
   EXPECT_EQ(manifest_platform(InstallForm::msi), "windows-x86_64");

@@ -15,21 +15,21 @@ constexpr const char* kPlatforms = R"({
   }})";
 
 TEST(ReleaseManifest, TakesTheEntryOfItsOwnForm) {
-  const auto single = decode_manifest(kPlatforms, kSingleFilePlatform);
+  const auto single = decode_manifest(kPlatforms, "linux-x86_64");
   ASSERT_TRUE(single) << single.error().message;
   EXPECT_EQ(single->version, "1.2.0");
   EXPECT_EQ(single->notes, "Calmer bells");
   EXPECT_EQ(single->pub_date, "2026-12-01T00:00:00Z");
   EXPECT_EQ(single->url, "https://site.test/downloads/q");
   EXPECT_EQ(single->signature, "c2ln");
-  const auto deb = decode_manifest(kPlatforms, kDebPlatform);
+  const auto deb = decode_manifest(kPlatforms, "linux-x86_64-deb");
   ASSERT_TRUE(deb);
   EXPECT_EQ(deb->url, "https://site.test/downloads/q.deb");
 }
 
 TEST(ReleaseManifest, TopLevelPackageWhenThereAreNoPlatforms) {
   const auto r = decode_manifest(
-      R"({"version":"1.2.0","url":"https://site.test/p","signature":"s"})", kDebPlatform);
+      R"({"version":"1.2.0","url":"https://site.test/p","signature":"s"})", "linux-x86_64-deb");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->url, "https://site.test/p");
   EXPECT_EQ(r->notes, "");
@@ -52,7 +52,7 @@ TEST(ReleaseManifest, ShapeErrorsAreRefused) {
           R"({"version":"1.2.0","platforms":{"windows-x86_64":{"url":"https://a/p","signature":"s"}}})",
           R"({"version":"1.2.0","platforms":{"linux-x86_64":{"url":"https://a/p","signature":7}}})",
       }) {
-    EXPECT_FALSE(decode_manifest(body, kSingleFilePlatform)) << body;
+    EXPECT_FALSE(decode_manifest(body, "linux-x86_64")) << body;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(ReleaseManifest, CheckAnswerTable) {
       {503, kPlatforms, Row::failure},
   };
   for (const auto& row : rows) {
-    const auto answer = read_check_answer(row.status, row.body, kSingleFilePlatform, "1.1.0");
+    const auto answer = read_check_answer(row.status, row.body, "linux-x86_64", "1.1.0");
     const auto got = !answer ? Row::failure : *answer ? Row::update : Row::none;
     EXPECT_EQ(got, row.expect) << row.status << " " << row.body;
   }

@@ -81,9 +81,11 @@ TEST(UpdateRules, AcceptsOnlyTheVerifiedOfferedVersionOfThisForm) {
 
 TEST(UpdateRules, CheckTakesThisFormsPackageOnlyWhenNewer) {
   const Signer ours(1);
-  constexpr std::string_view kManifest = R"({"version":"1.2.0","platforms":{
-      "linux-x86_64":{"url":"https://site.test/q","signature":"s1"},
-      "linux-x86_64-deb":{"url":"https://site.test/q.deb","signature":"s2"}}})";
+  const std::string kManifest = R"({"version":"1.2.0","platforms":{")" +
+                                manifest_platform(InstallForm::single_file) +
+                                R"(":{"url":"https://site.test/q","signature":"s1"},")" +
+                                manifest_platform(InstallForm::deb) +
+                                R"(":{"url":"https://site.test/q.deb","signature":"s2"}}})";
   const auto single =
       UpdateRules(ours.key(), "1.1.0", InstallForm::single_file).read_check(200, kManifest);
   ASSERT_TRUE(single && *single);

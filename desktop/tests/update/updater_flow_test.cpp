@@ -106,6 +106,8 @@ struct Handed {
   std::string bytes, suffix;
   seconds deadline{};
   base::Result<void> verdict;
+  std::function<void(const fs::path&)> touch;  // another program, while the installer works
+  bool untouched_at_the_end = false;
 };
 
 class RecordingInstaller : public PackageInstaller {
@@ -119,6 +121,8 @@ class RecordingInstaller : public PackageInstaller {
     TRY(package.read_back([&](std::span<const std::byte> piece) {
       handed_.bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
     }));
+    if (handed_.touch) handed_.touch(package.path());
+    handed_.untouched_at_the_end = package.intact();
     return handed_.verdict;
   }
 
@@ -381,9 +385,44 @@ TEST_F(UpdaterFlowTest, ThePackageGoesToTheInstallerOnlyVerifiedAndBeforeAStop) 
   }
 }
 
+#ifndef _WIN32
+// Another program of the user swaps the package by its path (on Windows the open file cannot be
+// replaced): before the hand-over the installer never gets it; while the installer has it,
+// whatever the installer says, the update fails, and the installer was told.
+TEST_F(UpdaterFlowTest, ATouchedDebIsNeverInstalled) {
+  const auto swap = [](const fs::path& package) {
+    std::ofstream(package.string() + ".evil", std::ios::binary) << "!<arch>\ndebian-binary   evil";
+    fs::rename(package.string() + ".evil", package);
+  };
+  for (const bool during : {false, true}) {
+    serve({{kPackage, package(kDeb)}});
+    handed_ = Handed{};
+    handed_.verdict = {};
+    if (during) {
+      handed_.touch = swap;
+    } else {
+      wire_.at_end = [&] {
+        for (const auto& entry : fs::directory_iterator(dir_ / "cache" / "updates"))
+          swap(entry.path());
+      };
+    }
+    auto updater = flow(settings("/usr/bin/quellora"));
+    const auto done = updater.download_and_install(offer(ours_.sign(kDeb, "version:1.2.0")));
+    ASSERT_FALSE(done) << during;
+    EXPECT_EQ(done.error().message, during ? "another program touched the package"
+                                           : "another program touched the download");
+    EXPECT_EQ(handed_.calls, during ? 1 : 0);
+    EXPECT_FALSE(handed_.untouched_at_the_end);
+    wire_.at_end = nullptr;
+    for (const auto& entry : fs::directory_iterator(dir_ / "cache" / "updates")) fs::remove(entry);
+  }
+}
+#endif
+
 TEST_F(UpdaterFlowTest, TheCheckReadsTheManifestWithinItsLimits) {
-  const std::string manifest =
-      R"({"version":"1.2.0","platforms":{"linux-x86_64":{"url":"https://site.test/q","signature":"s"}}})";
+  const std::string manifest = R"({"version":"1.2.0","platforms":{")" +
+                               manifest_platform(InstallForm::single_file) +
+                               R"(":{"url":"https://site.test/q","signature":"s"}}})";
   const struct Row {
     const char* name;
     std::map<std::string, Route> routes;

@@ -18,8 +18,6 @@ std::string service_name(ServiceKind kind) {
       return "notifications";
     case ServiceKind::updater:
       return "updater";
-    case ServiceKind::launch_at_login:
-      return "launch_at_login";
     case ServiceKind::hotkeys:
       return "hotkeys";
   }
@@ -35,7 +33,6 @@ FakeApplication::FakeApplication(AppDefinition definition, std::shared_ptr<CallL
       opener_(log_),
       notifications_(log_),
       hotkeys_(log_),
-      launch_at_login_(log_),
       updaters_(log_),
       ui_thread_(std::this_thread::get_id()) {}
 
@@ -47,6 +44,12 @@ void FakeApplication::assemble() {
 void FakeApplication::attach(ServiceKind kind) {
   log_->add("service " + service_name(kind));
   if (kind == ServiceKind::hotkeys) hotkeys_attached_ = true;
+  if (kind == ServiceKind::updater) updater_attached_ = true;
+}
+
+Result<UpdaterPtr> FakeApplication::create_updater(std::stop_token stop) {
+  if (!updater_attached_) return base::fail(std::string(kNoUpdater));
+  return updaters_.create(std::move(stop));
 }
 
 void FakeApplication::create_tray(const TrayConfig& tray) {

@@ -39,9 +39,7 @@ class FakeApplication : public Application, private AssemblySteps {
   TrayPtr tray(std::string_view id) override;
   Opener& opener() override { return opener_; }
   Notifications& notifications() override { return notifications_; }
-  Result<UpdaterPtr> create_updater(std::stop_token stop) override {
-    return updaters_.create(std::move(stop));
-  }
+  Result<UpdaterPtr> create_updater(std::stop_token stop) override;
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
@@ -98,7 +96,7 @@ class FakeApplication : public Application, private AssemblySteps {
   FakeNotifications notifications_;
   FakeHotkeys hotkeys_;
   bool hotkeys_attached_ = false;
-  FakeLaunchAtLogin launch_at_login_;
+  bool updater_attached_ = false;
   UpdaterFactory updaters_;
   std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
   std::map<std::string, std::shared_ptr<FakeTray>, std::less<>> trays_;

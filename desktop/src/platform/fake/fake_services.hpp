@@ -64,16 +64,4 @@ class FakeHotkeys : public Hotkeys {
   std::vector<std::function<void(KeyState)>> handlers_;
 };
 
-class FakeLaunchAtLogin : public LaunchAtLogin {
- public:
-  explicit FakeLaunchAtLogin(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
-  Result<bool> is_enabled() override {
-    log_->add("launch_at_login.is_enabled");
-    return false;
-  }
-
- private:
-  std::shared_ptr<CallLog> log_;
-};
-
 }  // namespace quellora::platform::fake

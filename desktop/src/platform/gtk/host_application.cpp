@@ -8,6 +8,7 @@
 
 #include "platform/app_folders.hpp"
 #include "platform/app_rules.hpp"
+#include "platform/flow_updater.hpp"
 #include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/dbus/bus_toggle.hpp"
 #include "platform/gtk/dbus/notifications.hpp"
@@ -16,7 +17,6 @@
 #include "platform/gtk/dbus/tray_factory.hpp"
 #include "platform/gtk/gio_opener.hpp"
 #include "platform/gtk/guarded_callback.hpp"
-#include "platform/gtk/launch_at_login.hpp"
 #include "platform/gtk/program_path.hpp"
 #include "platform/gtk/restart.hpp"
 #include "platform/gtk/soup/soup_updater.hpp"
@@ -61,11 +61,9 @@ void HostApplication::attach(ServiceKind kind) {
             std::make_unique<DesktopNotifications>(*this, definition_.config.identity.product_name);
       break;
     case ServiceKind::updater:
-      break;  // the updater is the host's own code; nothing of the toolkit to set up
-    case ServiceKind::launch_at_login:
-      if (!launch_at_login_)
-        launch_at_login_ =
-            std::make_unique<LaunchAtLoginEntry>(definition_.config.identity.package_name);
+      // Read once: each check then makes its own updater from these settings.
+      if (!updater_settings_)
+        updater_settings_ = updater_settings(definition_.config, program_path());
       break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = make_hotkeys();
@@ -206,8 +204,10 @@ Result<void> HostApplication::exit(int code) {
 }
 
 Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
-  auto settings = TRY(updater_settings(definition_.config, program_path()));
-  return make_updater(std::move(settings), std::move(stop));
+  if (!updater_settings_) return fail(std::string(kNoUpdater));
+  const auto& settings = *updater_settings_;
+  if (!settings) return std::unexpected(settings.error());
+  return make_updater(*settings, std::move(stop));  // a copy: the next check starts afresh
 }
 
 void HostApplication::restart() { restart_program(); }

@@ -16,11 +16,11 @@
 #include "platform/assembly.hpp"
 #include "platform/builder.hpp"
 #include "platform/gtk/gobject_ref.hpp"
+#include "update/updater_flow.hpp"
 
 namespace quellora::platform::gtk {
 
 class WebWindow;
-class LaunchAtLoginEntry;
 class BusToggle;
 
 class HostApplication final : public Application, private AssemblySteps {
@@ -85,7 +85,8 @@ class HostApplication final : public Application, private AssemblySteps {
   std::thread::id ui_thread_ = std::this_thread::get_id();
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<Notifications> notifications_;
-  std::unique_ptr<LaunchAtLogin> launch_at_login_;
+  // The updater's settings, once the updater is attached (or why it cannot be used).
+  std::optional<Result<update::UpdaterSettings>> updater_settings_;
   std::unique_ptr<Hotkeys> hotkeys_;
   std::optional<std::string> activation_token_;
   GRef<GDBusConnection> session_bus_;

@@ -22,12 +22,12 @@ void restart_program() {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  if (argv.empty()) argv.push_back(const_cast<char*>("quellora"));
-  argv.push_back(nullptr);
   // The program's path, not the kernel's link: after an update that link names the old file.
   const auto& program = program_path();
+  if (args.empty()) args.push_back(program.filename().string());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   execv(program.empty() ? "/proc/self/exe" : program.c_str(), argv.data());
   _exit(127);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/app_folders.hpp"
 #include "platform/app_rules.hpp"
+#include "platform/flow_updater.hpp"
 #include "platform/memory_tray.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/toggle.hpp"
@@ -14,7 +15,6 @@
 #include "platform/win32/hotkeys.hpp"
 #include "platform/win32/notify_tray.hpp"
 #include "platform/win32/program_path.hpp"
-#include "platform/win32/run_key.hpp"
 #include "platform/win32/shell_opener.hpp"
 #include "platform/win32/update/win32_updater.hpp"
 #ifdef QUELLORA_TEST_REMOTE
@@ -88,11 +88,9 @@ void HostApplication::attach(ServiceKind kind) {
             std::make_unique<BalloonNotifications>(*this, [this] { return first_tray(); });
       break;
     case ServiceKind::updater:
-      break;  // the updater is the host's own code; nothing of the system to set up
-    case ServiceKind::launch_at_login:
-      if (!launch_at_login_)
-        launch_at_login_ =
-            std::make_unique<RunKeyLaunchAtLogin>(definition_.config.identity.package_name);
+      // Read once: each check then makes its own updater from these settings.
+      if (!updater_settings_)
+        updater_settings_ = updater_settings(definition_.config, program_path());
       break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = std::make_unique<Win32Hotkeys>(messages_->hwnd());
@@ -177,8 +175,11 @@ TrayPtr HostApplication::tray(std::string_view id) {
 }
 
 Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
-  auto settings = TRY(updater_settings(definition_.config, program_path()));
-  return make_updater(std::move(settings), std::move(stop));
+  if (!updater_settings_) return fail(std::string(kNoUpdater));
+  const auto& settings = *updater_settings_;
+  if (!settings) return std::unexpected(settings.error());
+  // A copy: the next check starts afresh.
+  return make_updater(*settings, definition_.config.updater.windows_install_mode, std::move(stop));
 }
 
 Result<std::filesystem::path> HostApplication::data_dir() {

@@ -29,6 +29,12 @@ class PackageKit : public ::testing::Test {
     g_setenv("DBUS_SYSTEM_BUS_ADDRESS", g_test_dbus_get_bus_address(bus_), TRUE);
   }
   // A downloaded, finished package in the private folder, as the updater hands it over.
+  // As the updater flow hands it over.
+  static Result<void> install(update::TempPackage& deb, std::chrono::seconds deadline,
+                              GCancellable* cancellable = nullptr) {
+    deb.handed_over();
+    return install_with_packagekit(deb, deadline, cancellable);
+  }
   update::TempPackage package() const {
     auto file = update::TempPackage::create(dir_ / "updates", "quellora", ".deb", true);
     EXPECT_TRUE(file);
@@ -80,7 +86,7 @@ class PackageKit : public ::testing::Test {
 TEST_F(PackageKit, InstallsTheFileItWasGiven) {
   start_fake("success");
   auto deb = package();
-  const auto done = install_with_packagekit(deb, std::chrono::seconds(20));
+  const auto done = install(deb, std::chrono::seconds(20));
   EXPECT_TRUE(done) << done.error().message;
   EXPECT_EQ(log(),
             "{\"flags\": 0, \"files\": [\"" + deb.path().string() + "\"], \"sizes\": [24]}\n");
@@ -88,15 +94,15 @@ TEST_F(PackageKit, InstallsTheFileItWasGiven) {
 
 TEST_F(PackageKit, RefusalSilenceAndAbsenceFail) {
   auto deb = package();
-  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::seconds(20)));  // no PackageKit
+  EXPECT_FALSE(install(deb, std::chrono::seconds(20)));  // no PackageKit
   start_fake("refuse");
-  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::seconds(20)));
+  EXPECT_FALSE(install(deb, std::chrono::seconds(20)));
   g_subprocess_force_exit(fake_);
   g_subprocess_wait(fake_, nullptr, nullptr);
   g_clear_object(&fake_);
   start_fake("silent");
   // No verdict in time: failed, and the transaction is cancelled rather than left waiting.
-  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::seconds(1)));
+  EXPECT_FALSE(install(deb, std::chrono::seconds(1)));
   EXPECT_TRUE(wait_for_log("{\"cancelled\": true}")) << log();
 
   // Cancelled from another thread (quit), the wait ends long before its deadline.
@@ -105,14 +111,14 @@ TEST_F(PackageKit, RefusalSilenceAndAbsenceFail) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     g_cancellable_cancel(cancellable);
   });
-  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::hours(1), cancellable));
+  EXPECT_FALSE(install(deb, std::chrono::hours(1), cancellable));
   quit.join();
   g_object_unref(cancellable);
 }
 
 // Another process of the user swaps the package while PackageKit waits for authorisation
 // (it reads the file by its path only afterwards): the transaction is cancelled and fails.
-// Swapped before the hand-over, the package is never handed over at all.
+// (Before the hand-over and after the verdict the updater flow checks the file itself.)
 TEST_F(PackageKit, ASwappedPackageIsNeverInstalled) {
   start_fake("silent");
   auto deb = package();
@@ -122,16 +128,9 @@ TEST_F(PackageKit, ASwappedPackageIsNeverInstalled) {
     ASSERT_TRUE(wait_for_log("\"files\""));
     fs::rename(evil, deb.path());
   });
-  EXPECT_FALSE(install_with_packagekit(deb, std::chrono::hours(1)));
+  EXPECT_FALSE(install(deb, std::chrono::hours(1)));
   swap.join();
   EXPECT_TRUE(wait_for_log("{\"cancelled\": true}")) << log();
-
-  fs::remove(dir_ / "packagekit.jsonl");
-  auto before = package();
-  std::ofstream(evil) << "!<arch>\ndebian-binary   evil";
-  fs::rename(evil, before.path());
-  EXPECT_FALSE(install_with_packagekit(before, std::chrono::hours(1)));
-  EXPECT_EQ(log(), "") << "never handed over";
 }
 
 }  // namespace

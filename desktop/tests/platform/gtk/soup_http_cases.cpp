@@ -5,7 +5,7 @@
 namespace quellora::testing {
 
 std::unique_ptr<update::HttpClient> client_under_test(std::chrono::seconds io_timeout) {
-  return platform::gtk::soup_http_client(io_timeout);
+  return platform::gtk::soup_http_client(io_timeout, "Quellora");
 }
 
 }  // namespace quellora::testing

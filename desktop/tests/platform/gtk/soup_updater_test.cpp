@@ -120,17 +120,16 @@ class SoupUpdaterTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  UpdaterSettings settings(std::string endpoint) const {
-    UpdaterSettings s;
-    s.flow.endpoint = std::move(endpoint);
-    s.flow.key = *update::parse_public_key(kKey);
-    s.flow.current_version = "1.0.0";
-    s.flow.program = dir_ / "bin" / "quellora";
-    s.flow.target = "linux";
-    s.flow.package_folder = dir_ / "cache" / "updates";
-    s.io_timeout = std::chrono::seconds(2);
-    s.flow.limits.pace.grace = std::chrono::seconds(2);
-    s.flow.limits.pace.floor_rate = 1000;  // the 1000-byte package: one more second
+  update::UpdaterSettings settings(std::string endpoint) const {
+    update::UpdaterSettings s;
+    s.endpoint = std::move(endpoint);
+    s.key = *update::parse_public_key(kKey);
+    s.current_version = "1.0.0";
+    s.program = dir_ / "bin" / "quellora";
+    s.package_folder = dir_ / "cache" / "updates";
+    s.limits.read_timeout = std::chrono::seconds(2);
+    s.limits.pace.grace = std::chrono::seconds(2);
+    s.limits.pace.floor_rate = 1000;  // the 1000-byte package: one more second
     return s;
   }
   std::vector<std::string> beside_the_program() const {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lib/config.hpp"
+#include "platform/flow_updater.hpp"
 #include "platform/win32/program_path.hpp"
 #include "platform/win32/update/win32_updater.hpp"
 
@@ -23,17 +24,18 @@ int main(int argc, char** argv) {
   config.updater.public_key = argv[2];
   config.identity.version = argv[3];
 
-  auto settings = platform::win32::updater_settings(config, platform::win32::program_path());
+  auto settings = platform::updater_settings(config, platform::win32::program_path());
   if (!settings) {
     std::puts("couldn't check");
     return 11;
   }
   // The stall cases need not wait the real limits out.
   if (const char* seconds = std::getenv("QUELLORA_TEST_UPDATE_IO_TIMEOUT"))
-    settings->io_timeout = std::chrono::seconds(std::atoi(seconds));
+    settings->limits.read_timeout = std::chrono::seconds(std::atoi(seconds));
   if (const char* seconds = std::getenv("QUELLORA_TEST_UPDATE_GRACE"))
-    settings->flow.limits.pace.grace = std::chrono::seconds(std::atoi(seconds));
-  const auto updater = platform::win32::make_updater(std::move(*settings), {});
+    settings->limits.pace.grace = std::chrono::seconds(std::atoi(seconds));
+  const auto updater =
+      platform::win32::make_updater(std::move(*settings), config.updater.windows_install_mode, {});
   const auto found = updater->check();
   if (!found) {
     std::puts("couldn't check");

@@ -90,18 +90,12 @@ Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::
       bus.get(), kService, kTransaction, nullptr, path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       on_signal, &verdict, nullptr);
 
-  // Touched since it was verified: never handed over.
-  const bool intact = package.intact();
-  g_autoptr(GVariant) started = nullptr;
-  if (intact) {
-    package.handed_over();
-    const std::string file = package.path().string();
-    const char* files[] = {file.c_str(), nullptr};
-    started =
-        g_dbus_connection_call_sync(bus.get(), kService, path.c_str(), kTransaction, "InstallFiles",
-                                    g_variant_new("(t^as)", kNoFlags, files), nullptr,
-                                    G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, nullptr);
-  }
+  const std::string file = package.path().string();
+  const char* files[] = {file.c_str(), nullptr};
+  g_autoptr(GVariant) started =
+      g_dbus_connection_call_sync(bus.get(), kService, path.c_str(), kTransaction, "InstallFiles",
+                                  g_variant_new("(t^as)", kNoFlags, files), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable, nullptr);
   if (started) {
     g_autoptr(GSource) timeout = g_timeout_source_new_seconds(static_cast<guint>(deadline.count()));
     attach(timeout, on_deadline, &verdict, context.get());
@@ -124,11 +118,8 @@ Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::
   // Let the unsubscription's pending work run before the verdict goes out of scope.
   while (g_main_context_iteration(context.get(), FALSE)) {
   }
-  if (!intact) return fail("another program touched the package");
   if (!started) return fail("PackageKit refused the package");
   if (!verdict.success) return fail("the package was not installed");
-  // Touched while PackageKit read it: what it installed may not be what was verified.
-  if (!package.intact()) return fail("another program touched the package");
   return {};
 }
 

@@ -13,14 +13,13 @@
 
 namespace quellora::platform::gtk {
 
-// Success only when the transaction finished with "success" and the package was untouched
-// throughout. PackageKit reads the file by its path, after the user's authorisation, so the
-// file is checked right before the hand-over, all through the wait and after the verdict:
-// touched before, it is never handed over; touched during the wait, the transaction is
-// cancelled. A refusal, an error, a missing PackageKit or no verdict within `deadline` fails
-// too; past the deadline the transaction is cancelled, but one already installing may still
-// finish. Cancelling `cancellable` (quit) stops the wait and leaves the transaction to
-// PackageKit. Blocks; call it from a worker thread.
+// Success only when the transaction finished with "success". PackageKit reads the handed-over
+// file by its path, after the user's authorisation: the file is looked at all through the
+// wait, and once it was touched the transaction is cancelled (the checks before the hand-over
+// and after the verdict are the updater flow's). A refusal, an error, a missing PackageKit or no
+// verdict within `deadline` fails too; past the deadline the transaction is cancelled, but one
+// already installing may still finish. Cancelling `cancellable` (quit) stops the wait and leaves
+// the transaction to PackageKit. Blocks; call it from a worker thread.
 Result<void> install_with_packagekit(update::TempPackage& package, std::chrono::seconds deadline,
                                      GCancellable* cancellable = nullptr);
 

@@ -49,8 +49,10 @@ std::string PortalHotkeys::trigger_text(const Accelerator& accelerator) {
 
 Result<void> PortalHotkeys::register_hotkey(const Accelerator& accelerator,
                                             std::function<void(KeyState)> handler) {
-  bindings_.push_back({"hotkey-" + std::to_string(bindings_.size() + 1), trigger_text(accelerator),
-                       std::move(handler), {}});
+  bindings_.push_back({"hotkey-" + std::to_string(bindings_.size() + 1),
+                       trigger_text(accelerator),
+                       std::move(handler),
+                       {}});
   if (stage_ == Stage::idle)
     create_session();
   else if (stage_ == Stage::bound)
@@ -86,7 +88,7 @@ void PortalHotkeys::request(const char* method, GVariant* parameters, const std:
 void PortalHotkeys::create_session() {
   stage_ = Stage::creating;
   watch_activations();
-  const std::string token = "quellora" + std::to_string(++next_token_);
+  const std::string token = "hotkeys" + std::to_string(++next_token_);
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
@@ -111,7 +113,7 @@ void PortalHotkeys::on_session(guint32 code, GVariant* results) {
 
 void PortalHotkeys::bind_shortcuts() {
   stage_ = Stage::binding;
-  const std::string token = "quellora" + std::to_string(++next_token_);
+  const std::string token = "hotkeys" + std::to_string(++next_token_);
   GVariantBuilder shortcuts;
   g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
   for (const Binding& binding : bindings_) {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/gtk/gobject_ref.hpp"
-#include "platform/gtk/thread_context.hpp"
 #include "platform/gtk/soup/deadline_cancellable.hpp"
+#include "platform/gtk/thread_context.hpp"
 
 namespace quellora::platform::gtk {
 
@@ -61,14 +61,14 @@ class SoupAnswer : public update::HttpAnswer {
 
 class SoupTransfer : public update::HttpTransfer {
  public:
-  SoupTransfer(std::chrono::seconds io_timeout, std::stop_token stop,
+  SoupTransfer(std::chrono::seconds io_timeout, const std::string& user_agent, std::stop_token stop,
                std::chrono::steady_clock::duration limit)
       : cancel_(std::move(stop), limit),
         // Created with the private context current: libsoup ties a session to the
         // thread-default context it was made under.
         session_(GRef<SoupSession>::adopt(
             soup_session_new_with_options("timeout", static_cast<guint>(io_timeout.count()),
-                                          "user-agent", "Quellora", nullptr))) {}
+                                          "user-agent", user_agent.c_str(), nullptr))) {}
 
   Result<std::unique_ptr<update::HttpAnswer>> get(const std::string& url,
                                                   std::string_view accept) override {
@@ -95,20 +95,23 @@ class SoupTransfer : public update::HttpTransfer {
 
 class SoupHttpClient : public update::HttpClient {
  public:
-  explicit SoupHttpClient(std::chrono::seconds io_timeout) : io_timeout_(io_timeout) {}
+  SoupHttpClient(std::chrono::seconds io_timeout, std::string user_agent)
+      : io_timeout_(io_timeout), user_agent_(std::move(user_agent)) {}
   std::unique_ptr<update::HttpTransfer> transfer(
       std::stop_token stop, std::chrono::steady_clock::duration limit) override {
-    return std::make_unique<SoupTransfer>(io_timeout_, std::move(stop), limit);
+    return std::make_unique<SoupTransfer>(io_timeout_, user_agent_, std::move(stop), limit);
   }
 
  private:
   std::chrono::seconds io_timeout_;
+  std::string user_agent_;
 };
 
 }  // namespace
 
-std::unique_ptr<update::HttpClient> soup_http_client(std::chrono::seconds io_timeout) {
-  return std::make_unique<SoupHttpClient>(io_timeout);
+std::unique_ptr<update::HttpClient> soup_http_client(std::chrono::seconds io_timeout,
+                                                     std::string user_agent) {
+  return std::make_unique<SoupHttpClient>(io_timeout, std::move(user_agent));
 }
 
 }  // namespace quellora::platform::gtk

@@ -229,12 +229,13 @@ class WinHttpAnswer : public update::HttpAnswer {
 
 class WinHttpTransfer : public update::HttpTransfer {
  public:
-  WinHttpTransfer(std::chrono::seconds io_timeout, std::stop_token stop, Clock::duration limit)
+  WinHttpTransfer(std::chrono::seconds io_timeout, const std::string& user_agent,
+                  std::stop_token stop, Clock::duration limit)
       : start_(Clock::now()),
         on_stop_(std::move(stop), [this] { ::SetEvent(state_.stopped.get()); }) {
     state_.deadline = start_ + limit;
     state_.io_timeout = io_timeout;
-    session_.reset(::WinHttpOpen(L"Quellora", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+    session_.reset(::WinHttpOpen(wide(user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
                                  WINHTTP_FLAG_ASYNC));
     if (session_) {
@@ -310,20 +311,23 @@ class WinHttpTransfer : public update::HttpTransfer {
 
 class WinHttpClient : public update::HttpClient {
  public:
-  explicit WinHttpClient(std::chrono::seconds io_timeout) : io_timeout_(io_timeout) {}
+  WinHttpClient(std::chrono::seconds io_timeout, std::string user_agent)
+      : io_timeout_(io_timeout), user_agent_(std::move(user_agent)) {}
   std::unique_ptr<update::HttpTransfer> transfer(std::stop_token stop,
                                                  Clock::duration limit) override {
-    return std::make_unique<WinHttpTransfer>(io_timeout_, std::move(stop), limit);
+    return std::make_unique<WinHttpTransfer>(io_timeout_, user_agent_, std::move(stop), limit);
   }
 
  private:
   std::chrono::seconds io_timeout_;
+  std::string user_agent_;
 };
 
 }  // namespace
 
-std::unique_ptr<update::HttpClient> winhttp_client(std::chrono::seconds io_timeout) {
-  return std::make_unique<WinHttpClient>(io_timeout);
+std::unique_ptr<update::HttpClient> winhttp_client(std::chrono::seconds io_timeout,
+                                                   std::string user_agent) {
+  return std::make_unique<WinHttpClient>(io_timeout, std::move(user_agent));
 }
 
 }  // namespace quellora::platform::win32

@@ -6,15 +6,15 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "update/http_client.hpp"
 
 namespace quellora::platform::win32 {
 
-// Covers connecting, waiting for the answer and every read: a stalled download fails after
-// this long without a byte.
-inline constexpr std::chrono::seconds kUpdateIoTimeout{30};
-
-std::unique_ptr<update::HttpClient> winhttp_client(std::chrono::seconds io_timeout);
+// `io_timeout` covers connecting, waiting for the answer and every read: a stalled download
+// fails after this long without a byte. `user_agent` names the program to the site.
+std::unique_ptr<update::HttpClient> winhttp_client(std::chrono::seconds io_timeout,
+                                                   std::string user_agent);
 
 }  // namespace quellora::platform::win32

@@ -1,4 +1,4 @@
-// URL parsing speed: every input of the shared test data, and typical https addresses of the
+// URL parsing speed: every input of the URL conformance data, and typical https addresses of the
 // kind the host parses on each navigation. Two trivial baselines over the same addresses run in
 // the same process, so that the URLs/s figures can be read against them.
 

@@ -4,7 +4,9 @@
 // silent, close; the system refuses a connection; a newer begin retires the attempt; the program
 // stops. The checks: never more than 32 waiting; every connection closed once, answered at most
 // once and before it closes; nobody given up early or kept past its limit; at most one
-// completion; and the browser's return completes the moment it arrives while the attempt lives.
+// completion; the port closed once the attempt is retired or expires, and nobody turned away
+// for it; and the browser's return completes the moment it arrives on any connection made
+// while the port was open.
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +65,7 @@ std::string piece(unsigned kind) {
   }
 }
 
-enum class Where { backlog, waiting, done };
+enum class Where { backlog, waiting, done, refused };
 
 struct Client {
   Where where = Where::backlog;
@@ -134,7 +136,7 @@ class Script {
       waiting_.push_back(w.connection.id());
     }
     const auto ready = [&] {
-      if (!backlog_.empty()) return true;
+      if (listening_ && !backlog_.empty()) return true;
       return std::ranges::any_of(waiting_, [&](std::size_t id) { return has_request(id); });
     };
     while (!ready()) {
@@ -145,7 +147,7 @@ class Script {
       now_ = events_.front().at;
       if (apply_due()) break;  // a stop or a retirement is noticed at once
     }
-    return !backlog_.empty();
+    return listening_ && !backlog_.empty();
   }
 
   bool readable(std::size_t index) const {
@@ -154,6 +156,7 @@ class Script {
   }
 
   quellora::base::Result<Connection> accept() {
+    check(listening_);
     if (refuse_next_) {
       refuse_next_ = false;
       return quellora::base::fail("Too many open files");
@@ -177,17 +180,19 @@ class Script {
     }
   }
 
-  // A connection is turned away when one too many wait (then it is the oldest), or when the
-  // attempt has ended.
+  // The port closes once, when the attempt has ended, and never while the program stops.
+  void stop_listening() {
+    check(listening_ && !stopped_ && (retired_ || now_ >= deadline_));
+    listening_ = false;
+  }
+
+  // A connection is turned away only when one too many wait, and then it is the oldest.
   void turn_away(const Connection& connection) {
     const auto waiting = std::ranges::count(clients_, Where::waiting, &Client::where);
-    if (waiting == quellora::app::kMostWaitingConnections + 1) {
-      const auto oldest = std::ranges::find(clients_, Where::waiting, &Client::where);
-      check(oldest - clients_.begin() == static_cast<std::ptrdiff_t>(connection.id()));
-      clients_[connection.id()].turned_away_early = true;
-    } else {
-      check(!going_on() || now_ >= deadline_);
-    }
+    check(waiting == quellora::app::kMostWaitingConnections + 1);
+    const auto oldest = std::ranges::find(clients_, Where::waiting, &Client::where);
+    check(oldest - clients_.begin() == static_cast<std::ptrdiff_t>(connection.id()));
+    clients_[connection.id()].turned_away_early = true;
     answer(connection.id());
   }
 
@@ -215,16 +220,19 @@ class Script {
 
   // After the listener has returned: the checks on the whole run.
   void check_outcome() const {
+    // The listener returns with the port open only when the attempt completed or the program
+    // stopped.
+    if (listening_) check(completed_at_ || stopped_);
     for (const Client& c : clients_) {
-      if (c.where == Where::backlog) continue;  // closed with the listening socket
+      // Never accepted: reset with the listening socket, or refused once it was closed.
+      if (c.where == Where::backlog || c.where == Where::refused) continue;
       check(c.closed);
       // Each is answered unless the program stopped or another completed the attempt.
       if (!stopped_ && !completed_at_) check(c.answered);
-      // The browser's return completes the moment it arrives, unless its connection was given
-      // up or turned away first, the attempt had ended, the program stopped, or the system
-      // refused a connection (the listener then pauses).
-      if (c.return_arrived && *c.return_arrived < deadline_ && !c.turned_away_early && !stopped_ &&
-          !refused_)
+      // The browser's return completes the moment it arrives, also after the attempt has
+      // ended, unless its connection was given up or turned away first, the program stopped,
+      // or the system refused a connection (the listener then pauses).
+      if (c.return_arrived && !c.turned_away_early && !stopped_ && !refused_)
         check(completed_at_ && *completed_at_ <= *c.return_arrived);
     }
   }
@@ -286,15 +294,20 @@ class Script {
 
   void connect() {
     clients_.emplace_back();
+    if (!listening_) {
+      clients_.back().where = Where::refused;
+      return;
+    }
     backlog_.push_back(clients_.size() - 1);
   }
 
   void send(Client& c, unsigned kind) {
-    if (c.ended || c.where == Where::done) return;
+    if (c.ended || c.where == Where::done || c.where == Where::refused) return;
     const std::string bytes = piece(kind);
     // Only a return that is the first thing the client sends, to a connection nobody has
-    // answered yet, while the attempt lives, is owed a completion.
-    if (kind % 8 == 0 && c.bytes.empty() && !c.answered && !c.return_arrived && going_on())
+    // answered yet, is owed a completion: retired or expired, the listener still serves those
+    // who connected while it listened.
+    if (kind % 8 == 0 && c.bytes.empty() && !c.answered && !c.return_arrived)
       c.return_arrived = now_;
     c.bytes += bytes;
   }
@@ -307,6 +320,7 @@ class Script {
   std::vector<std::size_t> waiting_;
   bool stopped_ = false;
   bool retired_ = false;
+  bool listening_ = true;
   bool refuse_next_ = false;
   bool refused_ = false;
   unsigned pauses_ = 0;

@@ -14,7 +14,7 @@ import re
 import sys
 
 # What each folder may include. The tray reaches the core only through tray/tray_host.hpp,
-# which the core implements; the core wires the tray in.
+# which the core implements; the core wires the tray in. "program" is desktop/src itself.
 ALLOWED = {
     "base": {"base"},
     "url": {"url", "base"},
@@ -29,6 +29,9 @@ ALLOWED = {
                        "url", "base"},
     "tray": {"tray", "platform", "platform/os", "url", "base"},
     "lib": {"lib", "tray", "platform", "platform/os", "url", "update", "base"},
+    # The program reaches its backend only through the factory (platform/desktop_backend.hpp):
+    # no backend folder is in its row.
+    "program": {"program", "lib", "tray", "platform", "platform/os", "url", "update", "base"},
 }
 GENERATED = {"build_config.hpp": "lib"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -26,7 +26,7 @@ GOOD = {
     "src/lib/host.cpp": '#include "tray/tray_menu.hpp"\n#include "build_config.hpp"\n',
     "src/platform/os/files.cpp": '#include "platform/os/files.hpp"\n#include "base/error.hpp"\n',
     "src/platform/gtk/app.cpp": '#include "update/semver.hpp"\n',
-    "src/main.cpp": '#include "lib/startup.hpp"\n#include "platform/gtk/gtk_backend.hpp"\n',
+    "src/main.cpp": '#include "lib/startup.hpp"\n#include "platform/desktop_backend.hpp"\n',
 }
 
 
@@ -42,6 +42,12 @@ class Layers(unittest.TestCase):
             ("src/platform/fake/fake_tray.cpp", "platform/gtk/gobject_ref.hpp",
              "platform/fake/ may not include platform/gtk/"),
             ("src/lib/startup.cpp", "embedded_assets.hpp", "lib/ may not include embedded_assets"),
+            ("src/main.cpp", "platform/win32/win32_backend.hpp",
+             "program/ may not include platform/win32/"),
+            ("src/command_line.cpp", "platform/gtk/dbus/bus_toggle.hpp",
+             "program/ may not include platform/gtk/"),
+            ("src/main.cpp", "platform/fake/fake_backend.hpp",
+             "program/ may not include platform/fake/"),
         ]:
             with self.subTest(name):
                 code, errors, stamped = check({**GOOD, name: f'// x\n#include "{include}"\n'})

@@ -5,6 +5,7 @@
 // recording engine by the test build's remote; X shows the icon, the menu and the clicks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import { mkdir, readFile, rm, writeFile, chmod } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -23,14 +24,21 @@ const MENU = [
   ['Quit Quellora', true],
 ];
 
+// The recording engine is built where the WebView2 SDK was restored (it needs `dotnet`).
+const skip = !existsSync(RECORDING_ENGINE) && 'no recording engine: the WebView2 SDK was not restored';
+
 let desktop;
-before(async () => { desktop = await WineDesktop.start(); });
+before(async () => { if (!skip) desktop = await WineDesktop.start(); });
 after(async () => { await desktop?.stop(); });
 
 // A program over the recording engine, started and on its built-in page.
 async function start() {
   await desktop.stopApps();
   const app = desktop.launch(await desktop.programFolder(RECORDING_ENGINE));
+  // Asked while it is still being built, the program answers only after a minute (Wine's wait
+  // for the notification area): the docked icon, seen from X, says it is built.
+  await waitFor('the docked icon', async () => (await desktop.dockedIcons()).length > 0,
+    { timeout: 30000, interval: 100 });
   await waitFor('the start page', async () => (await desktop.engineLog()).includes(`navigate ${START_PAGE}`),
     { timeout: 30000, interval: 300 });
   return app;
@@ -50,14 +58,10 @@ async function quitFromMenu(app) {
   assert.deepEqual(await app.done, { code: 0, signal: null });
 }
 
-test('the icon docks with its tooltip; both buttons open the menu; the count line follows the pages', async () => {
+test('the icon docks with its tooltip; both buttons open the menu; the count line follows the pages', { skip }, async () => {
   const app = await start();
-  const [icon] = await waitFor('the docked icon', async () => {
-    const icons = await desktop.dockedIcons();
-    return icons.length === 1 && icons;
-  });
-  await desktop.xdotool(['mousemove', String(icon.x), String(icon.y)]);
-  await waitFor('the tooltip', async () => (await desktop.tooltips()).includes('Quellora Vova-Radodev'));
+  assert.equal((await desktop.dockedIcons()).length, 1);
+  assert.ok(await desktop.hoverIcon('Quellora Vova-Radodev'));
 
   for (const button of [1, 3]) {
     const entries = await desktop.openMenu(button);
@@ -81,12 +85,11 @@ test('the icon docks with its tooltip; both buttons open the menu; the count lin
   assert.equal(count.label, '🟢 0 Active Sadhaks in Dhyan');
   await closeMenu();
 
-  await desktop.xdotool(['mousemove', String(icon.x), String(icon.y)]);
-  assert.ok((await desktop.tooltips()).includes('Quellora Vova-Radodev'));
+  assert.ok(await desktop.hoverIcon('Quellora Vova-Radodev'));
   await quitFromMenu(app);
 });
 
-test('each menu entry does its action, and Quit Quellora ends the program with 0', async () => {
+test('each menu entry does its action, and Quit Quellora ends the program with 0', { skip }, async () => {
   const app = await start();
 
   await desktop.chooseFromMenu('🪔 Start 60-Minute Sadhna');
@@ -104,22 +107,24 @@ test('each menu entry does its action, and Quit Quellora ends the program with 0
   await waitFor('the portal', async () => (await navigations()).at(-1) === `navigate ${START_PAGE}?go=/portal`);
   assert.deepEqual(await desktop.windowState('QuelloraFrame'), { visible: true, focused: true });
 
-  // Today's reflection is a balloon from the icon.
-  await desktop.chooseFromMenu("📖 Today's Zade Vevo");
-  await waitFor('the reflection balloon', async () => (await desktop.tooltips())
-    .some((text) => text.endsWith('\n— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji') ||
-      text.endsWith('— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji')));
-
   // Closing the window hides it; the process and its icon stay.
   await desktop.probe('close', 'QuelloraFrame');
   await waitFor('the window hidden', async () => !(await desktop.windowState('QuelloraFrame')).visible);
   assert.equal(app.exited, null);
   assert.equal((await desktop.dockedIcons()).length, 1);
 
+  // Today's reflection is a balloon from the icon; a click on it puts it away.
+  await desktop.chooseFromMenu("📖 Today's Zade Vevo");
+  await waitFor('the reflection balloon', async () => (await desktop.tooltips())
+    .some((text) => text.endsWith('— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji')));
+  const [icon] = await desktop.dockedIcons();
+  await desktop.xdotool(['mousemove', String(icon.x - 200), String(icon.y + 40), 'click', '1']);
+  await sleep(500);
+
   await quitFromMenu(app);
 });
 
-test('the hotkey brings the chamber up and hides it; --toggle brings it back without a reload', async () => {
+test('the hotkey brings the chamber up and hides it; --toggle brings it back without a reload', { skip }, async () => {
   const app = await start();
   // Wine delivers a hotkey only while one of its windows has the focus (Windows: always).
   await desktop.probe('activate', 'QuelloraFrame');
@@ -139,7 +144,7 @@ test('the hotkey brings the chamber up and hides it; --toggle brings it back wit
   await quitFromMenu(app);
 });
 
-test('a sign-in opens the browser the system names, with the listener\'s port and the proofs', async () => {
+test('a sign-in opens the browser the system names, with the listener\'s port and the proofs', { skip }, async () => {
   const recorded = path.join(desktop.folder, 'browser.txt');
   const browser = path.join(desktop.folder, 'browser.sh');
   await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${recorded}'\n`);
@@ -157,7 +162,7 @@ test('a sign-in opens the browser the system names, with the listener\'s port an
   await quitFromMenu(app);
 });
 
-test('the queue file is read from and written to the roaming application data folder', async () => {
+test('the queue file is read from and written to the roaming application data folder', { skip }, async () => {
   const folder = path.join(desktop.roamingFolder(), BUILD.identifier);
   const file = path.join(folder, 'offline_sadhna_queue.json');
   const kept = { client_session_uuid: '6f1c2b9e-3d4a-4e5f-8a7b-1c2d3e4f5a6b', duration_minutes: 20 };

@@ -11,6 +11,7 @@ namespace quellora::app {
 std::string_view site_origin() { return build::kSiteOrigin; }
 std::string_view site_host() { return build::kSiteHost; }
 std::string www_host() { return std::string(build::kWwwHost); }
+std::string builtin_page_address() { return platform::builtin_address(kBuiltinPagePath); }
 
 namespace {
 

@@ -12,8 +12,10 @@ namespace quellora::app {
 
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kHotkeyAccelerator = "CommandOrControl+Shift+S";
-// The built-in page's path on the shell's built-in origin (platform::kBuiltinOrigin).
+// The built-in page's path on the shell's built-in origin (platform::kBuiltinOrigin), and
+// its whole address, where the main window starts.
 inline constexpr std::string_view kBuiltinPagePath = "index.html";
+std::string builtin_page_address();
 
 // The community site's origin ("https://" + host, and ":port" when not 443) and its host.
 std::string_view site_origin();

@@ -5,7 +5,6 @@
 
 #include "lib/config.hpp"
 #include "lib/main_window.hpp"
-#include "platform/origins.hpp"
 #include "url/percent_encoding.hpp"
 #include "url/url.hpp"
 
@@ -19,8 +18,7 @@ constexpr url::EncodeSet kGoEncodeSet = url::kC0ControlSet.with(" !\"#$%&'()*+,:
 // The built-in page's address is a constant; failing to read it is a build fault.
 const url::Url& builtin_page_url() {
   static const url::Url page = [] {
-    auto parsed =
-        url::parse(std::string(platform::kBuiltinOrigin) + "/" + std::string(kBuiltinPagePath));
+    auto parsed = url::parse(builtin_page_address());
     if (!parsed) {
       std::fputs("static url\n", stderr);
       std::_Exit(1);

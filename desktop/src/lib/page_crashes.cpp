@@ -13,22 +13,18 @@ PageCrashes::Answer PageCrashes::on_crash(Clock::time_point now, bool notice_cra
   return notice_crashed ? Answer::leave : Answer::show_notice;
 }
 
-std::string builtin_address(std::string_view path) {
-  return std::string(platform::kBuiltinOrigin) + "/" + std::string(path);
-}
-
 void answer_page_crash(platform::Application& app, PageCrashes& crashes,
                        PageCrashes::Clock::time_point now) {
   const platform::WindowPtr window = find_main_window(app);
   if (!window) return;
   const auto shown = window->url();
-  const bool notice_crashed = shown && *shown == builtin_address(kStoppedPagePath);
+  const bool notice_crashed = shown && *shown == platform::builtin_address(kStoppedPagePath);
   switch (crashes.on_crash(now, notice_crashed)) {
     case PageCrashes::Answer::start_again:
-      (void)window->navigate(builtin_address(kBuiltinPagePath));
+      (void)window->navigate(builtin_page_address());
       return;
     case PageCrashes::Answer::show_notice:
-      (void)window->navigate(builtin_address(kStoppedPagePath));
+      (void)window->navigate(platform::builtin_address(kStoppedPagePath));
       return;
     case PageCrashes::Answer::leave:
       // Not even the notice can be shown; the tray's Open tries again.

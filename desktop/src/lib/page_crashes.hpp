@@ -37,7 +37,4 @@ class PageCrashes {
 void answer_page_crash(platform::Application& app, PageCrashes& crashes,
                        PageCrashes::Clock::time_point now);
 
-// The built-in origin's address of a built-in path.
-std::string builtin_address(std::string_view path);
-
 }  // namespace quellora::app

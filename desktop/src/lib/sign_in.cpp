@@ -12,6 +12,7 @@
 #include "lib/sign_in_address.hpp"
 #include "lib/sign_in_return.hpp"
 #include "lib/sign_in_schedule.hpp"
+#include "lib/ui_handover.hpp"
 #include "platform/os/loopback.hpp"
 #include "platform/os/secret.hpp"
 
@@ -75,12 +76,12 @@ void complete_in_main_window(platform::Application& app, const std::string& addr
 }
 
 // The schedule's sockets: the listening socket, the connections it accepts, and the attempt's
-// serving rule. Answers the return request of this attempt and posts the completion.
+// serving rule. Answers the return request of this attempt and has the UI thread complete it.
 class ListenerSockets {
  public:
   using Connection = Socket;
 
-  ListenerSockets(platform::Application& app, const SignIn& sign_in, const Attempt& attempt,
+  ListenerSockets(platform::Application& app, const SignIn& sign_in, Attempt& attempt,
                   const std::stop_token& stop)
       : app_(app), sign_in_(sign_in), attempt_(attempt), stop_(stop) {}
 
@@ -89,17 +90,22 @@ class ListenerSockets {
   bool stopped() const { return stop_.stop_requested(); }
 
   bool wait(const auto& waiting, Clock::time_point until) {
+    const bool listening = static_cast<bool>(attempt_.socket);
+    first_connection_ = listening ? 1 : 0;
     ready_.clear();
-    ready_.add(attempt_.socket);
+    if (listening) ready_.add(attempt_.socket);
     for (const auto& w : waiting) ready_.add(w.connection);
-    return ready_.wait(wait_limit(until)) && ready_.readable(0);
+    return ready_.wait(wait_limit(until)) && listening && ready_.readable(0);
   }
-  bool readable(std::size_t index) const { return ready_.readable(index + 1); }
+  bool readable(std::size_t index) const { return ready_.readable(index + first_connection_); }
   base::Result<Socket> accept() { return platform::os::accept_connection(attempt_.socket); }
   static void pause() { std::this_thread::sleep_for(kIdlePause); }
+  void stop_listening() { attempt_.socket.close(); }
   static void turn_away(const Socket& connection) { send_answer(connection, not_found_answer()); }
 
-  // Answers one request; true when it was the right return, which completes the attempt.
+  // Answers one request; true when it was the right return, which ends the attempt. The
+  // browser is told all went well only once the UI thread has sent the main window on; when
+  // the program stops before that, the window never will be, and the browser gets "not found".
   bool serve(const Socket& connection, bool readable) {
     const std::string request = readable ? read_once(connection) : std::string();
     const auto code = match_return_request(request, attempt_.state.text());
@@ -107,9 +113,10 @@ class ListenerSockets {
       turn_away(connection);
       return false;
     }
-    send_answer(connection, success_answer());
     auto address = std::make_shared<Secret>(completion_address(*code, attempt_.verifier.text()));
-    app_.post([&app = app_, address] { complete_in_main_window(app, address->text()); });
+    const bool completed = run_on_ui_thread(
+        app_, [&app = app_, address] { complete_in_main_window(app, address->text()); }, stop_);
+    send_answer(connection, completed ? success_answer() : not_found_answer());
     return true;
   }
 
@@ -123,13 +130,15 @@ class ListenerSockets {
 
   platform::Application& app_;
   const SignIn& sign_in_;
-  const Attempt& attempt_;
+  Attempt& attempt_;
   const std::stop_token& stop_;
   platform::os::ReadableSet ready_;
+  std::size_t first_connection_ = 1;  // the listening socket comes first while it listens
 };
 
 // The listener thread: serves connections until the attempt completes, expires, is retired by
-// a newer begin, or the program stops. The socket closes and the secrets are wiped on return.
+// a newer begin, or the program stops; expired or retired, it still serves the connections it
+// holds. The sockets close and the secrets are wiped on return.
 void listen_for_return(platform::Application& app, const SignIn& sign_in, Attempt attempt,
                        const std::stop_token& stop) {
   const auto deadline = Clock::now() + sign_in.lifetime();

@@ -24,8 +24,8 @@ namespace quellora::app {
 inline constexpr std::chrono::milliseconds kListenerLifetime = std::chrono::seconds(300);
 
 // Part of the host (lib/host.hpp): the sign-in generation and the listener threads. A begin takes
-// the next generation; a listener serves only while the generation is still its own, so each begin
-// retires every older listener.
+// the next generation; a listener takes new connections only while the generation is still its
+// own, so each begin retires every older listener.
 class SignIn {
  public:
   // The lifetime is the product's 300 seconds; tests shorten it.

@@ -2,8 +2,10 @@
 // The sign-in listener's schedule, free of sockets: which connection is read, given up, turned
 // away or answered, and when the attempt ends. Connections are served side by side: a client
 // that connects and sends nothing, or sends slowly, waits on its own and never holds up the
-// browser's return. The listener thread runs it over real sockets; the fuzz target runs it over
-// scripted clients and a clock of its own.
+// browser's return. Once the attempt is retired or expires, nothing new is accepted, but what
+// has connected is served as before: a browser opens its connection before it sends, so the
+// return may come on a connection made just before a second click. The listener thread runs it
+// over real sockets; the fuzz target runs it over scripted clients and a clock of its own.
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +49,7 @@ class WaitingConnections {
 
   // The connections to wait on, in the order `serve_ready` asks about them.
   const std::deque<Waiting>& all() const { return waiting_; }
+  bool empty() const { return waiting_.empty(); }
 
   // When the next wait must end: `until`, or sooner when a silent client's time is up.
   ListenerClock::time_point wake_by(ListenerClock::time_point until) const {
@@ -74,13 +77,6 @@ class WaitingConnections {
     return false;
   }
 
-  // Hands every connection still waiting to `turn_away`, when the attempt ends.
-  template <typename TurnAway>
-  void turn_away(TurnAway&& answer) {
-    for (Waiting& w : waiting_) answer(w.connection);
-    waiting_.clear();
-  }
-
  private:
   std::deque<Waiting> waiting_;
 };
@@ -89,17 +85,20 @@ class WaitingConnections {
 //   Connection                        a connection that closes itself; false when empty
 //   now()                             the clock
 //   going_on(), stopped()             not stopped and not retired by a newer begin; stopped
-//   wait(waiting, until) -> bool      waits until the listening socket or a waiting connection
-//                                     has something, or `until`; true when newcomers wait
+//   wait(waiting, until) -> bool      waits until the listening socket (while it listens) or a
+//                                     waiting connection has something, or `until`; true when
+//                                     newcomers wait
 //   readable(index) -> bool           after a wait: whether waiting connection `index` has
 //   accept() -> Result<Connection>    the next newcomer, empty when none is left; an error when
 //                                     the system refuses connections for now
 //   pause()                           a short idle pause, when the system refuses connections
+//   stop_listening()                  closes the listening socket: nobody new can connect
 //   serve(connection, readable)       reads the request once when readable, answers it, and
-//                                     says whether it completed the attempt
+//                                     says whether it ended the attempt (the right return)
 //   turn_away(connection)             answers "not found"
-// It serves until one request completes the attempt, the deadline passes, or the attempt is
-// retired (what has already arrived is then still served, and may still complete) or stopped.
+// It serves until one request completes the attempt, or the program stops. When the deadline
+// passes or a newer begin retires the attempt, the port closes, and the connections already
+// made are still served, each on its own time, and may still complete the attempt.
 template <typename Io>
 void serve_sign_in_connections(Io& io, ListenerClock::time_point deadline) {
   WaitingConnections<typename Io::Connection> waiting;
@@ -127,8 +126,13 @@ void serve_sign_in_connections(Io& io, ListenerClock::time_point deadline) {
     if (newcomers && !accept_all()) io.pause();
   }
   if (io.stopped()) return;
-  (void)io.wait(waiting.all(), io.now());
-  if (!serve_ready()) waiting.turn_away([&](typename Io::Connection& c) { io.turn_away(c); });
+  // Those who connected before the end count as held, even if not taken yet.
+  (void)accept_all();
+  io.stop_listening();
+  while (!waiting.empty() && !io.stopped()) {
+    (void)io.wait(waiting.all(), waiting.wake_by(ListenerClock::time_point::max()));
+    if (serve_ready()) return;
+  }
 }
 
 }  // namespace quellora::app

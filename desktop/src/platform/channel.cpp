@@ -56,6 +56,10 @@ std::string read_capped(const BodyReader& read_body) {
 
 }  // namespace
 
+std::string channel_address(std::string_view command) {
+  return std::string(kIpcOrigin) + "/" + url::percent_encode(command, url::kComponentSet);
+}
+
 ChannelAnswer answer_asset(const AppConfig& config, const AssetResolver& assets,
                            const ChannelRequest& request) {
   const auto address = on_origin(request.address, kBuiltinOrigin);

@@ -10,7 +10,6 @@
 #include "lib/command_table.hpp"
 #include "lib/config.hpp"
 #include "platform/channel.hpp"
-#include "platform/origins.hpp"
 #include "support/fake_host.hpp"
 
 namespace quellora::testing {
@@ -38,8 +37,7 @@ struct Gate {
   bool call(const std::string& command, std::optional<std::string> origin,
             std::string method = "POST", std::string window = "main", std::string body = "{}") {
     reached.clear();
-    const platform::ChannelRequest request{std::move(method),
-                                           std::string(platform::kIpcOrigin) + "/" + command,
+    const platform::ChannelRequest request{std::move(method), platform::channel_address(command),
                                            std::move(origin), std::move(window)};
     const platform::BodyReader reader = [&body](char* buffer, std::size_t size) {
       const std::size_t n = body.copy(buffer, size);

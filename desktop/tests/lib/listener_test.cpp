@@ -55,6 +55,16 @@ std::vector<std::string> window_calls(FakeHost& host) {
   return calls;
 }
 
+// The verifier the window's completion carried, when the calls end in the completion of `code`.
+std::optional<std::string> completed_verifier(const std::vector<std::string>& calls,
+                                              std::string_view code = kGoodCode) {
+  const std::string prefix =
+      "main.navigate " +
+      site("/api.php?action=google_sign_in_desktop&code=" + std::string(code) + "&verifier=");
+  if (calls.empty() || !calls.back().starts_with(prefix)) return std::nullopt;
+  return calls.back().substr(prefix.size());
+}
+
 TEST(Listener, AnswersAreByteExact) {
   EXPECT_EQ(app::success_answer(), kSuccess);
   EXPECT_EQ(app::not_found_answer(), kNotFound);
@@ -63,19 +73,15 @@ TEST(Listener, AnswersAreByteExact) {
 TEST(Listener, RightReturnCompletesOnceAndSendsTheWindowToTheSite) {
   FakeHost host;
   const Attempt attempt = begin(host);
-  EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+  EXPECT_EQ(http_exchange(host, attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
 
   const auto calls = window_calls(host);
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0], "main.show");
   EXPECT_EQ(calls[1], "main.unminimize");
   EXPECT_EQ(calls[2], "main.set_focus");
-  const std::string prefix =
-      "main.navigate " +
-      site("/api.php?action=google_sign_in_desktop&code=" + kGoodCode + "&verifier=");
-  ASSERT_TRUE(calls[3].starts_with(prefix)) << calls[3];
-  const std::string verifier = calls[3].substr(prefix.size());
-  EXPECT_EQ(verifier.size(), 43u);
+  const std::string verifier = completed_verifier(calls).value_or("");
+  EXPECT_EQ(verifier.size(), 43u) << calls[3];
   EXPECT_EQ(app::pkce_challenge(verifier), attempt.challenge);
   EXPECT_NE(verifier, attempt.state);
 
@@ -96,7 +102,7 @@ TEST(Listener, CodeLengthAndAlphabetAreExact) {
     SCOPED_TRACE(code);
     FakeHost host;
     const Attempt attempt = begin(host);
-    EXPECT_EQ(http_exchange(attempt.port, return_request(code, attempt.state)),
+    EXPECT_EQ(http_exchange(host, attempt.port, return_request(code, attempt.state)),
               accepted ? kSuccess : kNotFound);
     EXPECT_EQ(window_calls(host).size(), accepted ? 4u : 0u);
   }
@@ -126,16 +132,18 @@ TEST(Listener, StrayRequestsGetNotFoundAndTheRightOneStillCompletes) {
       std::string("GET /google-return?code=") + "\xff\xfe" + kGoodCode + "&s=" + attempt.state,
   };
   for (const std::string& request : requests)
-    EXPECT_EQ(http_exchange(attempt.port, request), kNotFound) << request;
+    EXPECT_EQ(http_exchange(host, attempt.port, request), kNotFound) << request;
   for (int i = 0; i < 100; ++i)
-    ASSERT_EQ(http_exchange(attempt.port, "GET /junk/" + std::to_string(i) + " HTTP/1.1\r\n\r\n"),
-              kNotFound);
+    ASSERT_EQ(
+        http_exchange(host, attempt.port, "GET /junk/" + std::to_string(i) + " HTTP/1.1\r\n\r\n"),
+        kNotFound);
   EXPECT_EQ(window_calls(host), std::vector<std::string>{});
 
   // A bare line feed ends the request line as well as CR LF does, and nothing needs to follow
   // the target.
-  EXPECT_EQ(http_exchange(attempt.port, "GET /google-return?code=" + kGoodCode +
-                                            "&s=" + attempt.state + "\nHost: x\n\n"),
+  EXPECT_EQ(http_exchange(
+                host, attempt.port,
+                "GET /google-return?code=" + kGoodCode + "&s=" + attempt.state + "\nHost: x\n\n"),
             kSuccess);
   EXPECT_EQ(window_calls(host).size(), 4u);
 }
@@ -154,14 +162,14 @@ TEST(Listener, SilentClientIsAnsweredAfterFiveSecondsAndHoldsNothingUp) {
   const int silent = waiting_client(attempt.port);
   std::this_thread::sleep_for(300ms);
   // Others are served while the silent one waits.
-  EXPECT_EQ(http_exchange(attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
+  EXPECT_EQ(http_exchange(host, attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
   EXPECT_LE(std::chrono::steady_clock::now() - start, 2000ms);
   const std::string silent_answer = LoopbackClient::get().answer(silent);
   const auto held = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(silent_answer, kNotFound);
   EXPECT_GE(held, 4800ms);
   EXPECT_LE(held, 7000ms);
-  EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+  EXPECT_EQ(http_exchange(host, attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
 }
 
 // Idle connections from any local user, fewer and far more than the listener keeps at once,
@@ -178,7 +186,8 @@ TEST(Listener, ManyIdleClientsDoNotDelayTheBrowsersReturn) {
     std::this_thread::sleep_for(300ms);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+    EXPECT_EQ(http_exchange(host, attempt.port, return_request(kGoodCode, attempt.state)),
+              kSuccess);
     EXPECT_LE(std::chrono::steady_clock::now() - start, 2000ms);
     EXPECT_EQ(window_calls(host).size(), 4u);
     // Completed once: the port is closed and every idle client has been let go.
@@ -203,9 +212,51 @@ TEST(Listener, NewerBeginRetiresTheOlderListener) {
   EXPECT_LE(*closed, 700ms);
 
   // Only the newest attempt's state is good, and only at its own port.
-  EXPECT_EQ(http_exchange(second.port, return_request(kGoodCode, first.state)), kNotFound);
-  EXPECT_EQ(http_exchange(second.port, return_request(kGoodCode, second.state)), kSuccess);
+  EXPECT_EQ(http_exchange(host, second.port, return_request(kGoodCode, first.state)), kNotFound);
+  EXPECT_EQ(http_exchange(host, second.port, return_request(kGoodCode, second.state)), kSuccess);
   EXPECT_EQ(window_calls(host).size(), 4u);
+}
+
+// A browser opens its connection before it sends (a preconnect), so the return may come on a
+// connection accepted just before a second click begins again. The retired listener takes
+// nothing new, but what it holds is served as if the attempt lived: a stray request gets "not
+// found", the return completes the older attempt, and a silent client still waits its five
+// seconds, after which the listener ends.
+TEST(Listener, ConnectionsHeldAtRetirementAreServedAsIfTheAttemptLived) {
+  FakeHost host;
+  const Attempt first = begin(host);
+  const int preconnected = waiting_client(first.port);
+  const int stray = waiting_client(first.port);
+  std::this_thread::sleep_for(700ms);
+  const Attempt second = begin(host);
+  EXPECT_TRUE(closes_within(first.port, 1000ms));
+
+  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(LoopbackClient::get().send(stray, "GET /favicon.ico HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(LoopbackClient::get().answer(stray), kNotFound);
+  ASSERT_TRUE(LoopbackClient::get().send(preconnected, return_request(kGoodCode, first.state)));
+  EXPECT_EQ(while_ui_runs(host, [&] { return LoopbackClient::get().answer(preconnected); }),
+            kSuccess);
+  const auto verifier = completed_verifier(window_calls(host));
+  ASSERT_TRUE(verifier);
+  EXPECT_EQ(app::pkce_challenge(*verifier), first.challenge);
+  LoopbackClient::get().close(preconnected);
+  LoopbackClient::get().close(stray);
+
+  const auto opened = std::chrono::steady_clock::now();
+  const int silent = waiting_client(second.port);
+  std::this_thread::sleep_for(300ms);
+  const Attempt third = begin(host);
+  EXPECT_TRUE(closes_within(second.port, 1000ms));
+  EXPECT_EQ(LoopbackClient::get().answer(silent), kNotFound);
+  EXPECT_GE(std::chrono::steady_clock::now() - opened, 4800ms);
+  LoopbackClient::get().close(silent);
+  // The second listener has ended with its last connection; the third waits on.
+  const auto start = std::chrono::steady_clock::now();
+  while (host.state.sign_in.running() > 1 && std::chrono::steady_clock::now() - start < 1s)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(host.state.sign_in.running(), 1u);
+  EXPECT_EQ(http_exchange(host, third.port, return_request(kGoodCode, third.state)), kSuccess);
 }
 
 TEST(Listener, RejectedBeginRetiresNothing) {
@@ -214,13 +265,13 @@ TEST(Listener, RejectedBeginRetiresNothing) {
   ASSERT_FALSE(
       sign_in_begin(host, "https://" + app::www_host() + "/api.php?action=google_sign_in_start"));
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+  EXPECT_EQ(http_exchange(host, attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
 }
 
 TEST(Listener, ExpiresAfterItsLifetime) {
   FakeHost host({.sign_in_lifetime = 500ms});
   const Attempt attempt = begin(host);
-  EXPECT_EQ(http_exchange(attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
+  EXPECT_EQ(http_exchange(host, attempt.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), kNotFound);
   const auto closed = closes_within(attempt.port, 2000ms);
   ASSERT_TRUE(closed.has_value());
   EXPECT_EQ(host.state.sign_in.running(), 0u);
@@ -248,7 +299,7 @@ TEST(Listener, BrowserThatCannotStartStillLeavesTheListenerWaiting) {
   EXPECT_EQ(result.error().message, "no default browser");
   const auto pairs = opened_pairs(host);
   std::uint16_t port = static_cast<std::uint16_t>(std::stoi(pairs.at("desktop")));
-  EXPECT_EQ(http_exchange(port, return_request(kGoodCode, pairs.at("ds"))), kSuccess);
+  EXPECT_EQ(http_exchange(host, port, return_request(kGoodCode, pairs.at("ds"))), kSuccess);
 }
 
 TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
@@ -283,7 +334,7 @@ TEST(Listener, NoDescriptorLeftRejectsWithTheSystemsText) {
 TEST(Listener, WithoutAMainWindowTheBrowserIsStillAnswered) {
   FakeHost host({.setup = false});
   const Attempt attempt = begin(host);
-  EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+  EXPECT_EQ(http_exchange(host, attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
   EXPECT_EQ(window_calls(host), std::vector<std::string>{});
 }
 
@@ -294,10 +345,27 @@ TEST(Listener, FailingWindowOperationsDoNotStopTheNavigation) {
   window->fail("unminimize");
   window->fail("set_focus");
   const Attempt attempt = begin(host);
-  EXPECT_EQ(http_exchange(attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
+  EXPECT_EQ(http_exchange(host, attempt.port, return_request(kGoodCode, attempt.state)), kSuccess);
   const auto calls = window_calls(host);
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_TRUE(calls[3].starts_with("main.navigate ")) << calls[3];
+}
+
+// The success page tells the browser that the program goes on with the sign-in, so it is sent
+// only once the UI thread has carried the completion out. Here the UI thread runs nothing, as
+// when the event loop has ended, and the program then stops its listeners: the browser is not
+// told the sign-in went on, and the completion, should the UI thread reach it later, does
+// nothing.
+TEST(Listener, ReturnIsNotAnsweredSuccessUntilTheCompletionHasRun) {
+  FakeHost host;
+  const Attempt attempt = begin(host);
+  auto answer = std::async(std::launch::async, [&] {
+    return LoopbackClient::get().exchange(attempt.port, return_request(kGoodCode, attempt.state));
+  });
+  EXPECT_EQ(answer.wait_for(500ms), std::future_status::timeout);
+  host.state.sign_in.stop_all();
+  EXPECT_EQ(answer.get(), kNotFound);
+  EXPECT_EQ(window_calls(host), std::vector<std::string>{});
 }
 
 TEST(Listener, StoppingEndsEveryListenerPromptly) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,11 +44,23 @@ inline std::map<std::string, std::string> opened_pairs(const FakeHost& host) {
   return pairs;
 }
 
+// Runs `client` (a call of the loopback client that waits for the listener's answer) on a
+// thread of its own while this thread, the fake's UI thread, runs what is posted to it, as the
+// event loop would: the listener answers the return only once the UI thread has taken it.
+template <typename Client>
+auto while_ui_runs(FakeHost& host, Client&& client) {
+  auto answer = std::async(std::launch::async, std::forward<Client>(client));
+  while (answer.wait_for(5ms) != std::future_status::ready) host.app.run_posted();
+  return answer.get();
+}
+
 // One HTTP exchange with the listener on 127.0.0.1 (or another address): sends `request` and
 // reads until the listener closes. Nothing when the connection is refused.
-inline std::optional<std::string> http_exchange(std::uint16_t port, std::string_view request,
+inline std::optional<std::string> http_exchange(FakeHost& host, std::uint16_t port,
+                                                std::string_view request,
                                                 std::string_view address = "127.0.0.1") {
-  return LoopbackClient::get().exchange(port, request, address);
+  return while_ui_runs(host,
+                       [&] { return LoopbackClient::get().exchange(port, request, address); });
 }
 
 inline bool accepts_connections(std::uint16_t port, std::string_view address = "127.0.0.1") {

@@ -96,6 +96,8 @@ TEST(Channel, ServesAssetsByPathOnTheBuiltinOriginOnlyAndPutsThePolicyOnHtmlAlon
       {kBuiltin + "/missing.js", 404, "not found"},
       {kBuiltin + "/icons/icon-32.png", 404, "not found"},  // the host's own images
       {kBuiltin + "/vendor/../icons/icon-32.png", 404, "not found"},
+      {kBuiltin + "//icons/icon-32.png", 404, "not found"},
+      {kBuiltin + "/icons%2Ficon-32.png", 404, "not found"},
       {"quellora://evil.example/index.html", 404, "not found"},
       {kBuiltin + ":8080/index.html", 404, "not found"},
       {kIpc + "/index.html", 404, "not found"},
@@ -130,6 +132,11 @@ TEST(Channel, AnAdmittedCallAnswersJsonToItsOwnOriginOnlyAndUncached) {
   EXPECT_EQ(channel.call(kIpc + "//echo", "[1]").body, "[1]");
   // An empty body is an empty argument object.
   EXPECT_EQ(channel.call(kIpc + "/echo", "").body, "{}");
+  // The address a page's script posts a name to leads back to that name.
+  EXPECT_EQ(platform::channel_address("two words"), kIpc + "/two%20words");
+  EXPECT_EQ(channel.call(platform::channel_address("two words")).body, "2");
+  EXPECT_EQ(channel.call(platform::channel_address("a/b?c")).body,
+            "a/b?c not allowed on this page");
 }
 
 TEST(Channel, ARefusedCallIsDecidedBeforeItsBodyIsRead) {

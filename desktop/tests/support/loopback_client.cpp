@@ -96,6 +96,10 @@ std::optional<int> LoopbackClient::open(std::uint16_t port, std::string_view sen
   return std::stoi(reply.substr(5));
 }
 
+bool LoopbackClient::send(int connection, std::string_view bytes) {
+  return call("send " + std::to_string(connection) + " " + hex(bytes)) == "sent";
+}
+
 std::string LoopbackClient::answer(int connection) {
   const std::string reply = call("answer " + std::to_string(connection));
   return unhex(std::string_view(reply).substr(std::min<std::size_t>(reply.size(), 7)));

@@ -28,6 +28,8 @@ class LoopbackClient {
 
   // A connection kept open after sending `sent` (maybe nothing); nothing when refused.
   std::optional<int> open(std::uint16_t port, std::string_view sent = {});
+  // Sends `bytes` on the kept connection; false when the listener has gone.
+  bool send(int connection, std::string_view bytes);
   // Reads the kept connection until the listener closes it.
   std::string answer(int connection);
   void close(int connection);

@@ -10,6 +10,8 @@ in order, until the test program closes the connection. Bytes travel as hex.
   probe PORT ADDRESS         whether a connection is accepted: "yes" or "no"
   open PORT HEX              connects, sends HEX (maybe nothing) and keeps the connection:
                              "open ID" or "refused"
+  send ID HEX                sends HEX on that connection: "sent", or "failed" when the listener
+                             has gone
   answer ID                  reads that connection until the listener closes it: "answer HEX"
   close ID                   closes it: "closed"
   listening PORT             the local addresses of every listening TCP socket on PORT, from the
@@ -85,6 +87,12 @@ def main():
                     conn.sendall(bytes.fromhex(args[1]))
                 held[len(held)] = conn
                 reply = "open %d" % (len(held) - 1)
+        elif verb == "send":
+            try:
+                held[int(args[0])].sendall(bytes.fromhex(args[1]))
+                reply = "sent"
+            except OSError:
+                reply = "failed"
         elif verb == "answer":
             reply = "answer " + read_to_end(held[int(args[0])]).hex()
         elif verb == "close":

@@ -1,5 +1,5 @@
-// Conformance with the shared URL test data: every case of urltestdata.json and toascii.json,
-// and the UTF-8 cases of percent-encoding.json.
+// Conformance with the URL test data of web-platform-tests (data/): every case of
+// urltestdata.json and toascii.json, and the UTF-8 cases of percent-encoding.json.
 
 #include <gtest/gtest.h>
 

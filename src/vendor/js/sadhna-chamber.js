@@ -86,6 +86,9 @@
     list: find('[data-chamber-list]'),
     lengths: Array.prototype.slice.call(root.querySelectorAll('[data-minutes]'))
   };
+  // The seconds are written into the digits' own fixed box inside the time where the page has
+  // one (sadhna-chamber.css), so a new second repaints that box alone; else into the time.
+  var digits = els.time && (els.time.querySelector('.chamber__digits') || els.time);
 
   var host = lookUpHost();
 
@@ -644,7 +647,7 @@
     var seconds = Math.max(0, Math.round(left)) || 0;
     var shown = pad(Math.floor(seconds / 60)) + ':' + pad(seconds % 60);
     // Only a new second is drawn: rewriting the same text would repaint the ring beneath it.
-    if (els.time && els.time.textContent !== shown) els.time.textContent = shown;
+    if (digits && digits.textContent !== shown) digits.textContent = shown;
     // The arc moves with the breath, or on its own once it lags by a step: in a long sitting it
     // moves a fraction of a pixel a second, and drawing it alone repaints the whole ring. Drawn
     // without compositing, the engine repaints the ring for a moved arc but not for a moved

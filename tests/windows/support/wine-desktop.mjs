@@ -177,6 +177,21 @@ export class WineDesktop {
     await this.xdotool(['mousemove', String(entry.x), String(entry.y), 'click', '1']);
   }
 
+  // Rests the pointer on the icon until the shell shows a tooltip holding `text` (a tooltip
+  // shows only after the pointer came from elsewhere); false when none does.
+  async hoverIcon(text) {
+    const [icon] = await this.dockedIcons();
+    for (let attempt = 0; attempt < 5; attempt++) {
+      await this.xdotool(['mousemove', String(icon.x - 300), String(icon.y + 300)]);
+      await sleep(200);
+      await this.xdotool(['mousemove', String(icon.x), String(icon.y)]);
+      const shown = await waitFor('the tooltip', async () => (await this.tooltips()).includes(text),
+        { timeout: 3000, interval: 100 }).catch(() => false);
+      if (shown) return true;
+    }
+    return false;
+  }
+
   // The texts of the shell's tooltips and balloons (Wine's notification area draws both).
   async tooltips() {
     return (await this.wine([PROBE, 'texts', 'tooltips_class32'])).split('\n').filter(Boolean);
@@ -193,13 +208,15 @@ export class WineDesktop {
     return path.join(PREFIX, 'drive_c', 'users', userInfo().username, 'AppData', 'Roaming');
   }
 
-  // Ends the programs still running (a failed case leaves its own behind).
+  // Ends the programs still running (a failed case leaves its own behind), and with them Wine's
+  // notification area, which would keep a killed program's icon docked.
   async stopApps() {
-    for (const app of this.apps) {
-      if (app.exited) continue;
-      app.child.kill('SIGKILL');
-      await Promise.race([app.done, sleep(3000)]);
-    }
+    const running = this.apps.filter((app) => !app.exited);
+    if (running.length === 0) return;
+    for (const app of running) app.child.kill('SIGKILL');
+    await Promise.race([Promise.all(running.map((app) => app.done)), sleep(3000)]);
+    await run('wineserver', ['-k'], { env: this.env }).catch(() => {});
+    await waitFor('the notification area emptied', async () => (await this.dockedIcons()).length === 0);
   }
 
   async stop() {

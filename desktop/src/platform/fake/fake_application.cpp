@@ -5,6 +5,7 @@
 #include "platform/app_rules.hpp"
 #include "platform/channel.hpp"
 #include "platform/invoke_gate.hpp"
+#include "platform/window_rules.hpp"
 #include "url/percent_encoding.hpp"
 
 namespace quellora::platform::fake {
@@ -64,9 +65,9 @@ Result<WindowPtr> FakeApplication::create_window(WindowSpec spec) {
     return std::unexpected(*error);
   }
   TRY(may_create_window(*this, label, window(label) != nullptr));
+  const std::string start = TRY(start_address(spec.config));
   log_->add("app.create_window " + label);
-  const std::string first_url = std::string(kBuiltinOrigin) + "/" + spec.config.url;
-  auto created = std::make_shared<FakeWindow>(std::move(spec), first_url, log_);
+  auto created = std::make_shared<FakeWindow>(std::move(spec), start, log_);
   windows_[label] = created;
   return created;
 }
@@ -148,10 +149,8 @@ Result<Json> FakeApplication::invoke(std::string command, std::optional<std::str
                                      std::string body, std::string method,
                                      std::string window_label) {
   // The address the page's bridge script posts to.
-  const ChannelRequest request{
-      std::move(method),
-      std::string(kIpcOrigin) + "/" + url::percent_encode(command, url::kComponentSet),
-      std::move(origin), std::move(window_label)};
+  const ChannelRequest request{std::move(method), channel_address(command), std::move(origin),
+                               std::move(window_label)};
   ChannelAnswer answer = call_channel(request, body);
   if (answer.status != 200) return base::fail(std::move(answer.body));
   return Json::parse(answer.body);

@@ -2,17 +2,22 @@
 
 namespace quellora::platform::fake {
 
-FakeWindow::FakeWindow(WindowSpec spec, std::string first_url, std::shared_ptr<CallLog> log)
-    : spec_(std::move(spec)),
+FakeWindow::FakeWindow(WindowSpec spec, std::string start_address, std::shared_ptr<CallLog> log)
+    : rules_(std::move(spec)),
       log_(std::move(log)),
-      url_(std::move(first_url)),
-      visible_(spec_.config.visible),
-      focused_(spec_.config.visible && spec_.config.focus) {}
+      visible_(rules_.spec().config.visible),
+      focused_(rules_.spec().config.visible && rules_.spec().config.focus) {
+  // The start page passes the navigation rule like any other.
+  if (rules_.navigation(start_address, false) == NavigationDecision::allow)
+    url_ = std::move(start_address);
+}
 
 Result<void> FakeWindow::record(std::string_view operation, std::string_view detail) {
   std::string call = label() + "." + std::string(operation);
   if (!detail.empty()) call += " " + std::string(detail);
-  if (auto error = faults_.check(operation)) {
+  std::optional<Error> error = faults_.check(operation);
+  if (!error && closed_) error = Error{"the window is gone"};  // as a real window's
+  if (error) {
     log_->add(call + " (failed)");
     return std::unexpected(*error);
   }
@@ -67,7 +72,8 @@ Result<std::string> FakeWindow::url() {
 
 Result<void> FakeWindow::navigate(std::string_view url) {
   auto done = record("navigate", url);
-  if (done) url_ = std::string(url);
+  // The host's own navigations pass the rule too; a refused one leaves the page.
+  if (done && rules_.navigation(url, false) == NavigationDecision::allow) url_ = std::string(url);
   return done;
 }
 
@@ -78,22 +84,19 @@ Result<void> FakeWindow::eval(std::string_view script) {
 }
 
 void FakeWindow::on_event(std::function<bool(WindowEvent)> handler) {
-  on_event_ = std::move(handler);
+  rules_.on_event(std::move(handler));
 }
 
 NavigationDecision FakeWindow::request_navigation(std::string_view url, bool user_gesture) {
-  if (!spec_.on_navigation) return NavigationDecision::allow;
-  const NavigationDecision decision = spec_.on_navigation(url, user_gesture);
+  const NavigationDecision decision = rules_.navigation(url, user_gesture);
   if (decision == NavigationDecision::allow) url_ = std::string(url);
   return decision;
 }
 
-void FakeWindow::request_new_window(std::string_view url) {
-  if (spec_.on_new_window) spec_.on_new_window(url);
-}
+void FakeWindow::request_new_window(std::string_view url) { rules_.new_window_requested(url); }
 
 bool FakeWindow::request_close() {
-  const bool cancelled = on_event_ && on_event_({WindowEvent::Kind::close_requested});
+  const bool cancelled = rules_.close_cancelled();
   if (!cancelled) {
     closed_ = true;
     visible_ = false;
@@ -102,12 +105,10 @@ bool FakeWindow::request_close() {
   return cancelled;
 }
 
-bool FakeWindow::press_key(Accelerator key) {
-  return on_event_ && on_event_({WindowEvent::Kind::key_pressed, std::move(key)});
-}
+bool FakeWindow::press_key(Accelerator key) { return rules_.key_taken(key); }
 
-bool FakeWindow::request_download() {
-  return on_event_ && on_event_({WindowEvent::Kind::download_requested});
-}
+bool FakeWindow::request_download() { return rules_.download_refused(); }
+
+void FakeWindow::crash_page() { rules_.page_crashed(); }
 
 }  // namespace quellora::platform::fake

@@ -1,7 +1,8 @@
 #pragma once
 // An in-memory window: keeps visibility, focus, minimised state and address, records each
 // operation as "<label>.<operation>", and lets a test play the engine's part (navigation and
-// new-window requests, close requests, keys, downloads, page crashes).
+// new-window requests, close requests, keys, downloads, page crashes). Its answers to them are
+// those of every backend's window (platform/window_rules.hpp).
 
 #include <functional>
 #include <memory>
@@ -9,14 +10,15 @@
 
 #include "platform/fake/recorder.hpp"
 #include "platform/window.hpp"
+#include "platform/window_rules.hpp"
 
 namespace quellora::platform::fake {
 
 class FakeWindow : public Window {
  public:
-  FakeWindow(WindowSpec spec, std::string first_url, std::shared_ptr<CallLog> log);
+  FakeWindow(WindowSpec spec, std::string start_address, std::shared_ptr<CallLog> log);
 
-  const std::string& label() const override { return spec_.config.label; }
+  const std::string& label() const override { return rules_.label(); }
   Result<void> show() override;
   Result<void> minimize() override;
   Result<void> unminimize() override;
@@ -34,7 +36,11 @@ class FakeWindow : public Window {
     faults_.fail(std::move(operation), std::move(message));
   }
   void heal(std::string_view operation) { faults_.heal(operation); }
-  const WindowSpec& spec() const { return spec_; }
+  const WindowSpec& spec() const { return rules_.spec(); }
+  // The scripts its pages would run first, in order.
+  std::vector<std::string_view> document_start_scripts() const {
+    return rules_.document_start_scripts();
+  }
   void set_url(std::string url) { url_ = std::move(url); }
   void set_visible(bool visible) { visible_ = visible; }
   void set_focused(bool focused) { focused_ = focused; }
@@ -55,14 +61,15 @@ class FakeWindow : public Window {
   bool press_key(Accelerator key);
   // The page asks for a download; returns true when it was refused.
   bool request_download();
+  // The engine's page process ends.
+  void crash_page();
 
  private:
   Result<void> record(std::string_view operation, std::string_view detail = {});
 
-  WindowSpec spec_;
+  WindowRules rules_;
   std::shared_ptr<CallLog> log_;
   Faults faults_;
-  std::function<bool(WindowEvent)> on_event_;
   std::string url_;
   bool visible_;
   bool focused_;

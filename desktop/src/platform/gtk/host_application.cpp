@@ -157,15 +157,15 @@ WebKitWebView* HostApplication::on_create_automation_view(WebKitAutomationSessio
 
 Result<WindowPtr> HostApplication::create_window(WindowSpec spec) {
   const std::string label = spec.config.label;
-  TRY(may_create_window(*this, label, windows_.contains(label)));
+  TRY(may_create_window(*this, label, window(label) != nullptr));
   auto window = TRY(WebWindow::create(*this, std::move(spec)));
-  windows_.emplace(label, window);
+  windows_.insert_or_assign(label, window);  // in place of a closed one
   return WindowPtr(window);
 }
 
 WindowPtr HostApplication::window(std::string_view label) {
   auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second;
+  return it == windows_.end() || it->second->closed() ? nullptr : it->second;
 }
 
 std::optional<std::string> HostApplication::label_of(WebKitWebView* view) const {

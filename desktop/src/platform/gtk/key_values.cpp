@@ -1,5 +1,7 @@
 #include "platform/gtk/key_values.hpp"
 
+#include <gtk/gtk.h>
+
 #include <array>
 #include <utility>
 
@@ -64,6 +66,17 @@ Key key_of_keyval(guint keyval) {
   for (const auto& [key, named] : kNamedKeys)
     if (named == lower) return key;
   return Key::unknown;
+}
+
+Accelerator accelerator_of(const GdkEventKey& event) {
+  const auto state = event.state & gtk_accelerator_get_default_mod_mask();
+  Accelerator key;
+  if (state & GDK_CONTROL_MASK) key.modifiers |= Accelerator::control;
+  if (state & GDK_SHIFT_MASK) key.modifiers |= Accelerator::shift;
+  if (state & GDK_MOD1_MASK) key.modifiers |= Accelerator::alt;
+  if (state & GDK_SUPER_MASK) key.modifiers |= Accelerator::super;
+  key.key = key_of_keyval(event.keyval);
+  return key;
 }
 
 }  // namespace quellora::platform::gtk

@@ -47,34 +47,36 @@ Result<void> register_frame_class(HICON large, HICON small) {
 }  // namespace
 
 FrameWindow::FrameWindow(HostApplication& app, WindowSpec spec)
-    : app_(app), spec_(std::move(spec)) {
-  const Rgba& colour = spec_.config.background;
+    : app_(app), rules_(std::move(spec)) {
+  const Rgba& colour = config().background;
   background_.reset(::CreateSolidBrush(RGB(colour.red, colour.green, colour.blue)));
 }
 
 FrameWindow::~FrameWindow() {
   view_.reset();
-  if (window_) ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  if (!window_) return;
+  ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  if (destroyed_) (void)window_.release();  // the system destroyed it already
 }
 
 Result<std::shared_ptr<FrameWindow>> FrameWindow::create(HostApplication& app, WebEngine& engine,
                                                          WindowSpec spec) {
   std::shared_ptr<FrameWindow> window(new FrameWindow(app, std::move(spec)));
+  const std::string start = TRY(start_address(window->config()));
   TRY(window->create_frame());
   TRY(window->create_view(engine));
-  const WindowConfig& config = window->spec_.config;
+  const WindowConfig& config = window->config();
   if (config.visible) {
     ::ShowWindow(window->hwnd(), config.focus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
     if (config.focus) ::SetForegroundWindow(window->hwnd());
   }
-  // The first page: the configured address on the built-in origin.
-  (void)window->view_->navigate(std::string(kBuiltinOrigin) + "/" + config.url);
+  (void)window->view_->navigate(start);
   return window;
 }
 
 Result<void> FrameWindow::create_frame() {
   TRY(register_frame_class(app_.icon(false), app_.icon(true)));
-  const WindowConfig& config = spec_.config;
+  const WindowConfig& config = this->config();
   // Placed on the primary screen at its scale, centred in its work area when asked.
   const UINT dpi = ::GetDpiForSystem();
   const SIZE size = outer_size(config.inner_size, dpi);
@@ -104,13 +106,13 @@ Result<void> FrameWindow::create_frame() {
 
 Result<void> FrameWindow::create_view(WebEngine& engine) {
   WebViewHooks hooks;
-  hooks.navigation = spec_.on_navigation;
-  hooks.new_window = spec_.on_new_window;
-  hooks.page_crashed = spec_.on_page_crashed;
-  hooks.key = [this](const Accelerator& key) {
-    return report({WindowEvent::Kind::key_pressed, key});
+  hooks.navigation = [this](std::string_view url, bool user_gesture) {
+    return rules_.navigation(url, user_gesture);
   };
-  hooks.download = [this] { return report({WindowEvent::Kind::download_requested}); };
+  hooks.new_window = [this](std::string_view url) { rules_.new_window_requested(url); };
+  hooks.page_crashed = [this] { rules_.page_crashed(); };
+  hooks.key = [this](const Accelerator& key) { return rules_.key_taken(key); };
+  hooks.download = [this] { return rules_.download_refused(); };
   hooks.channel = [this](const ChannelRequest& request, const BodyReader& body) {
     // The label is the frame's: the view cannot name itself.
     ChannelRequest call = request;
@@ -119,8 +121,8 @@ Result<void> FrameWindow::create_view(WebEngine& engine) {
       return answer_command(app_, app_.commands(), call, body);
     return answer_asset(app_.config(), app_.assets(), call);
   };
-  view_ = TRY(WebView::create(engine, hwnd(), spec_.init_script, std::move(hooks)));
-  view_->set_background(spec_.config.background);
+  view_ = TRY(WebView::create(engine, hwnd(), rules_.document_start_scripts(), std::move(hooks)));
+  view_->set_background(config().background);
   fit_view();
   return {};
 }
@@ -128,12 +130,6 @@ Result<void> FrameWindow::create_view(WebEngine& engine) {
 Result<void> FrameWindow::alive() const {
   if (destroyed_ || !window_) return fail("the window is gone");
   return {};
-}
-
-bool FrameWindow::report(WindowEvent event) {
-  // The handler may drop the last other reference to this window.
-  auto keep = shared_from_this();
-  return event_handler_ && event_handler_(std::move(event));
 }
 
 void FrameWindow::fit_view() {
@@ -206,19 +202,23 @@ Result<void> FrameWindow::eval(std::string_view script) {
 }
 
 void FrameWindow::on_event(std::function<bool(WindowEvent)> handler) {
-  event_handler_ = std::move(handler);
+  rules_.on_event(std::move(handler));
 }
 
 LRESULT FrameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CLOSE:
       // Every way of closing (the button, Alt+F4, the taskbar) arrives here.
-      if (report({WindowEvent::Kind::close_requested})) return 0;
+      if (rules_.close_cancelled()) return 0;
       break;
-    case WM_DESTROY:
+    case WM_DESTROY: {
+      // A window closed for good is gone: its label is free again.
+      const auto keep = shared_from_this();
       destroyed_ = true;
       view_.reset();
+      app_.forget_window(label());
       return 0;
+    }
     case WM_SIZE:
       fit_view();
       // A minimised window draws nothing.
@@ -237,7 +237,7 @@ LRESULT FrameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     }
     case WM_GETMINMAXINFO: {
-      const SIZE minimum = outer_size(spec_.config.min_inner_size, ::GetDpiForWindow(hwnd()));
+      const SIZE minimum = outer_size(config().min_inner_size, ::GetDpiForWindow(hwnd()));
       auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
       limits->ptMinTrackSize = {minimum.cx, minimum.cy};
       return 0;
@@ -252,9 +252,7 @@ LRESULT FrameWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       // Keys reach the frame itself only while the view does not hold the focus.
-      if (report(
-              {WindowEvent::Kind::key_pressed, accelerator_of_key_down(static_cast<UINT>(wparam))}))
-        return 0;
+      if (rules_.key_taken(accelerator_of_key_down(static_cast<UINT>(wparam)))) return 0;
       break;
     default:
       break;

@@ -11,6 +11,7 @@
 
 #include "platform/win32/handles.hpp"
 #include "platform/window.hpp"
+#include "platform/window_rules.hpp"
 
 namespace quellora::platform::win32 {
 
@@ -28,7 +29,7 @@ class FrameWindow final : public Window, public std::enable_shared_from_this<Fra
 
   HWND hwnd() const { return window_.get(); }
 
-  const std::string& label() const override { return spec_.config.label; }
+  const std::string& label() const override { return rules_.label(); }
   Result<void> show() override;
   Result<void> minimize() override;
   Result<void> unminimize() override;
@@ -46,19 +47,18 @@ class FrameWindow final : public Window, public std::enable_shared_from_this<Fra
   Result<void> create_frame();
   Result<void> create_view(WebEngine& engine);
   Result<void> alive() const;
-  // Hands an event to the owner's handler; true when the handler stopped what it would do.
-  bool report(WindowEvent event);
   void fit_view();
   void show_view(bool visible);
   LRESULT handle(UINT message, WPARAM, LPARAM);
   static LRESULT CALLBACK procedure(HWND, UINT, WPARAM, LPARAM);
 
+  const WindowConfig& config() const { return rules_.spec().config; }
+
   HostApplication& app_;
-  WindowSpec spec_;
+  WindowRules rules_;
   BrushHandle background_;
   WindowHandle window_;
   std::unique_ptr<WebView> view_;  // goes before the frame it sits in
-  std::function<bool(WindowEvent)> event_handler_;
   bool destroyed_ = false;
 };
 

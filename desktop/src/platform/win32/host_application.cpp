@@ -164,6 +164,10 @@ Result<WindowPtr> HostApplication::create_window(WindowSpec spec) {
   return WindowPtr(window);
 }
 
+void HostApplication::forget_window(std::string_view label) {
+  if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+}
+
 WindowPtr HostApplication::window(std::string_view label) {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;

@@ -68,6 +68,8 @@ class HostApplication final : public Application, private AssemblySteps {
   // For the backend's own parts.
   const AssetResolver& assets() const { return definition_.assets; }
   const CommandTable& commands() const { return definition_.commands; }
+  // A window destroyed for good leaves the application's list.
+  void forget_window(std::string_view label);
   HICON icon(bool small) const { return small ? small_icon_.get() : large_icon_.get(); }
 
  private:

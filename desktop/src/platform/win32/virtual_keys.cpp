@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/services.hpp"
+
 namespace quellora::platform::win32 {
 namespace {
 
@@ -53,6 +55,16 @@ std::uint16_t virtual_key_of(Key key) {
   for (const auto& [named, virtual_key] : kNamedKeys)
     if (named == key) return virtual_key;
   return 0;
+}
+
+std::uint8_t held_modifiers() {
+  const auto held = [](int virtual_key) { return ::GetKeyState(virtual_key) < 0; };
+  std::uint8_t modifiers = 0;
+  if (held(VK_CONTROL)) modifiers |= Accelerator::control;
+  if (held(VK_SHIFT)) modifiers |= Accelerator::shift;
+  if (held(VK_MENU)) modifiers |= Accelerator::alt;
+  if (held(VK_LWIN) || held(VK_RWIN)) modifiers |= Accelerator::super;
+  return modifiers;
 }
 
 Key key_of_virtual_key(std::uint32_t virtual_key) {

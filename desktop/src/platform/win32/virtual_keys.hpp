@@ -13,5 +13,8 @@ namespace quellora::platform::win32 {
 std::uint16_t virtual_key_of(Key key);
 // The key a virtual key names; Key::unknown for one the platform has no code for.
 Key key_of_virtual_key(std::uint32_t virtual_key);
+// The Accelerator modifiers held now, as this thread's input state has them (GetKeyState): what
+// a key event in a window is pressed with.
+std::uint8_t held_modifiers();
 
 }  // namespace quellora::platform::win32

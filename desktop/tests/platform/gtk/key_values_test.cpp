@@ -88,5 +88,33 @@ TEST(PortalTrigger, WritesModifiersThenTheKeysymName) {
   }
 }
 
+constexpr std::uint8_t held(int modifiers) { return static_cast<std::uint8_t>(modifiers); }
+
+// Without a display GTK counts only Control, Shift and Alt as modifiers, so Super is left out.
+TEST(KeyValues, AKeyEventIsItsKeyWithTheModifiersHeldAndNoLocks) {
+  const struct {
+    guint keyval;
+    guint state;
+    Accelerator expected;
+  } rows[] = {
+      {GDK_KEY_q, GDK_CONTROL_MASK, {Accelerator::control, Key::q}},
+      {GDK_KEY_Q,
+       GDK_SHIFT_MASK | GDK_CONTROL_MASK,
+       {held(Accelerator::control | Accelerator::shift), Key::q}},
+      {GDK_KEY_F5, GDK_MOD2_MASK | GDK_LOCK_MASK, {0, Key::f5}},  // NumLock and CapsLock
+      {GDK_KEY_a,
+       GDK_MOD1_MASK | GDK_SHIFT_MASK,
+       {held(Accelerator::alt | Accelerator::shift), Key::a}},
+      {GDK_KEY_dead_acute, 0, {0, Key::unknown}},
+  };
+  for (const auto& row : rows) {
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.keyval = row.keyval;
+    event.state = row.state;
+    EXPECT_EQ(accelerator_of(event), row.expected) << row.keyval;
+  }
+}
+
 }  // namespace
 }  // namespace quellora::platform::gtk

@@ -53,7 +53,10 @@ std::string text_of(HWND window) {
 // Sends the lines to the program's test remote, with a file of our own for the answer.
 int send(const std::wstring& window_class, int count, char** lines) {
   const HWND window = wait_for(window_class, nullptr);
-  if (!window) return 1;
+  if (!window) {
+    std::cerr << "wine_probe: no window of that class\n";
+    return 1;
+  }
   wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, folder);
   ::GetTempFileNameW(folder, L"qrp", 0, file);
@@ -61,9 +64,11 @@ int send(const std::wstring& window_class, int count, char** lines) {
   for (int i = 0; i < count; ++i) text += std::string("\n") + lines[i];
   COPYDATASTRUCT data{0, static_cast<DWORD>(text.size()), text.data()};
   DWORD_PTR result = 0;
-  if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                             SMTO_ABORTIFHUNG, 20000, &result))
+  if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                             20000, &result)) {
+    std::cerr << "wine_probe: the program did not answer (" << ::GetLastError() << ")\n";
     return 1;
+  }
   std::cout << static_cast<LONG_PTR>(result) << '\n';
   std::ifstream answer(std::filesystem::path(file), std::ios::binary);
   std::cout << answer.rdbuf() << std::flush;

@@ -1,40 +1,23 @@
 #include "platform/gtk/webkit/web_window.hpp"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "platform/gtk/app_icon.hpp"
 #include "platform/gtk/guarded_callback.hpp"
 #include "platform/gtk/host_application.hpp"
 #include "platform/gtk/key_values.hpp"
-#include "platform/gtk/png_image.hpp"
-#include "platform/shell_bridge.hpp"
-#include "platform/origins.hpp"
+#include "platform/gtk/window_background.hpp"
+#include "platform/gtk/window_icon.hpp"
+#include "platform/gtk/x11/active_window.hpp"
 
 namespace quellora::platform::gtk {
 namespace {
 
-constexpr const char* kIconPaths[] = {"icons/icon-32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png"};
-
-std::string css_colour(const Rgba& c) {
-  char text[32];
-  std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.3f)", c.red, c.green, c.blue, c.alpha / 255.0);
-  return text;
-}
-
-GdkRGBA gdk_colour(const Rgba& c) {
-  return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
-}
-
-void add_user_script(WebKitUserContentManager* content, const std::string& source) {
+void add_user_script(WebKitUserContentManager* content, std::string_view text) {
+  const std::string source(text);
   g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -47,40 +30,13 @@ std::string request_uri(WebKitNavigationAction* action) {
   return uri ? uri : "";
 }
 
-// The window manager's idea of the active window. GTK's own focus flag turns false while a
-// global key grab is active, which would make the hotkey unable to tell that its window is
-// in front.
-std::optional<bool> wm_says_active(GtkWindow* window) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  GdkDisplay* display = gdk_display_get_default();
-  if (!gdk_window || !display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
-  Display* x = GDK_DISPLAY_XDISPLAY(display);
-  const Atom active = gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  gdk_x11_display_error_trap_push(display);
-  const int status = XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW,
-                                        &type, &format, &count, &remaining, &data);
-  const int error = gdk_x11_display_error_trap_pop(display);
-  std::optional<bool> answer;
-  if (status == Success && error == 0 && type == XA_WINDOW && format == 32 && count == 1 && data)
-    answer = *reinterpret_cast<::Window*>(data) == GDK_WINDOW_XID(gdk_window);
-  if (data) XFree(data);
-  return answer;
-}
-
-// An answer that the engine would not show but save: one it cannot display, or one that asks
-// to be saved ("Content-Disposition: attachment").
 bool would_download(WebKitResponsePolicyDecision* decision) {
-  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
-  g_autofree char* disposition = nullptr;
-  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
-    return false;
-  return g_ascii_strcasecmp(disposition, "attachment") == 0;
+  const char* disposition =
+      headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return is_download(webkit_response_policy_decision_is_mime_type_supported(decision),
+                     disposition ? std::optional<std::string_view>(disposition) : std::nullopt);
 }
 
 // The window a view belongs to, for the context's signals, which name only the view.
@@ -90,18 +46,6 @@ constexpr char kWindowKey[] = "quellora-web-window";
 gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
   webkit_download_cancel(download);
   return TRUE;  // handled: the engine chooses no destination of its own
-}
-
-// The key as the core names keys: its key code and the modifiers held with it.
-Accelerator key_of(const GdkEventKey* event) {
-  const auto state = event->state & gtk_accelerator_get_default_mod_mask();
-  Accelerator key;
-  if (state & GDK_CONTROL_MASK) key.modifiers |= Accelerator::control;
-  if (state & GDK_SHIFT_MASK) key.modifiers |= Accelerator::shift;
-  if (state & GDK_MOD1_MASK) key.modifiers |= Accelerator::alt;
-  if (state & GDK_SUPER_MASK) key.modifiers |= Accelerator::super;
-  key.key = key_of_keyval(event->keyval);
-  return key;
 }
 
 }  // namespace
@@ -114,18 +58,20 @@ Result<std::shared_ptr<WebWindow>> WebWindow::create(HostApplication& app, Windo
 
 Result<void> WebWindow::build(HostApplication& app) {
   app_ = &app;
+  // A bad address fails the window before anything of it is made.
+  const std::string address = TRY(start_address(rules_.spec().config));
   TRY(create_widgets());
   configure();
   set_icons();
   connect_signals();
-  start();
+  start(address);
   return {};
 }
 
 Result<void> WebWindow::create_widgets() {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  add_user_script(content.get(), std::string(shell_bridge_js()));
-  if (!spec_.init_script.empty()) add_user_script(content.get(), spec_.init_script);
+  for (std::string_view script : rules_.document_start_scripts())
+    add_user_script(content.get(), script);
 
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_->web_context(), "settings",
@@ -141,19 +87,12 @@ Result<void> WebWindow::create_widgets() {
 }
 
 void WebWindow::configure() {
-  const WindowConfig& config = spec_.config;
+  const WindowConfig& config = rules_.spec().config;
   GtkWindow* window = window_.get();
   GtkWidget* window_widget = GTK_WIDGET(window);
 
-  // The background shows until the page paints: on the window and in the view itself.
-  auto css = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
-  const std::string rule = "window { background-color: " + css_colour(config.background) + "; }";
-  gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window_widget),
-                                 GTK_STYLE_PROVIDER(css.get()),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  const GdkRGBA background = gdk_colour(config.background);
-  webkit_web_view_set_background_color(view_.get(), &background);
+  // The background shows until the page paints.
+  paint_background(window, view_.get(), config.background);
 
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, config.inner_size.width, config.inner_size.height);
@@ -180,25 +119,8 @@ void WebWindow::configure() {
   if (!config.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_.get()));
 }
 
-// The theme's icon when the app is installed; else the images the program carries.
 void WebWindow::set_icons() {
-  const std::string icon_name = theme_icon_name(app_->identity().identifier);
-  if (!icon_name.empty()) {
-    gtk_window_set_icon_name(window_.get(), icon_name.c_str());
-    return;
-  }
-  const auto& assets = app_->assets();
-  if (!assets) return;
-  std::vector<GRef<GdkPixbuf>> pixbufs;  // holds the images while the list points at them
-  GList* icons = nullptr;
-  for (const char* path : kIconPaths)
-    if (auto png = assets(path))
-      if (auto pixbuf = decode_png(png->bytes)) {
-        icons = g_list_append(icons, pixbuf.get());
-        pixbufs.push_back(std::move(pixbuf));
-      }
-  if (icons) gtk_window_set_icon_list(window_.get(), icons);
-  g_list_free(icons);
+  set_window_icon(window_.get(), app_->identity().identifier, app_->assets());
 }
 
 void WebWindow::connect_signals() {
@@ -220,18 +142,14 @@ void WebWindow::connect_signals() {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 }
 
-void WebWindow::start() {
-  const WindowConfig& config = spec_.config;
+void WebWindow::start(const std::string& address) {
+  const WindowConfig& config = rules_.spec().config;
   GtkWidget* view = GTK_WIDGET(view_.get());
   gtk_container_add(GTK_CONTAINER(window_.get()), view);
   gtk_widget_show(view);
   if (config.visible) gtk_widget_show(GTK_WIDGET(window_.get()));
-
-  start_uri_ = config.url.find("://") != std::string::npos
-                   ? config.url
-                   : std::string(platform::kBuiltinOrigin) + "/" + config.url;
   // Under WebDriver the driver decides what the view loads.
-  if (!app_->automated()) webkit_web_view_load_uri(view_.get(), start_uri_.c_str());
+  if (!app_->automated()) webkit_web_view_load_uri(view_.get(), address.c_str());
 }
 
 WebWindow::~WebWindow() {
@@ -302,7 +220,7 @@ Result<bool> WebWindow::is_visible() {
 Result<bool> WebWindow::is_focused() {
   TRY(alive());
   if (!gtk_widget_get_visible(GTK_WIDGET(window_.get()))) return false;
-  if (auto active = wm_says_active(window_.get())) return *active;
+  if (auto active = window_manager_says_active(window_.get())) return *active;
   // A Wayland compositor says which toplevel it has activated; GTK's own flag follows the
   // keyboard focus, which a seat without a keyboard never gives.
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_.get()));
@@ -334,24 +252,18 @@ Result<void> WebWindow::eval(std::string_view script) {
 }
 
 void WebWindow::on_event(std::function<bool(WindowEvent)> handler) {
-  event_handler_ = std::move(handler);
-}
-
-bool WebWindow::report(WindowEvent event) {
-  return event_handler_ && event_handler_(std::move(event));
+  rules_.on_event(std::move(handler));
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
+  const WindowRules& rules = static_cast<WebWindow*>(data)->rules_;
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // An answer the engine would save to a file, in the top frame or any frame below it, is a
-    // download for the window's owner to decide on; one whose rule fails is refused.
-    if (!guarded(true, [&] {
-          return would_download(WEBKIT_RESPONSE_POLICY_DECISION(decision)) &&
-                 self->report({WindowEvent::Kind::download_requested});
-        }))
-      return FALSE;
+    // An answer the engine would save to a file, in the top frame or any frame below it.
+    const bool refused = guarded(true, [&] {
+      return would_download(WEBKIT_RESPONSE_POLICY_DECISION(decision)) && rules.download_refused();
+    });
+    if (!refused) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -359,16 +271,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
-    guarded([&] {
-      if (self->spec_.on_new_window) self->spec_.on_new_window(request_uri(action));
-    });
+    guarded([&] { rules.new_window_requested(request_uri(action)); });
     return TRUE;
   }
-  // A rule that fails refuses: nothing is shown that the rule did not admit.
   const bool allowed = guarded(false, [&] {
-    return !self->spec_.on_navigation ||
-           self->spec_.on_navigation(request_uri(action), webkit_navigation_action_is_user_gesture(
-                                                              action)) == NavigationDecision::allow;
+    return rules.navigation(request_uri(action), webkit_navigation_action_is_user_gesture(
+                                                     action)) == NavigationDecision::allow;
   });
   if (allowed)
     webkit_policy_decision_use(decision);
@@ -378,30 +286,23 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  guarded([&] {
-    auto* self = static_cast<WebWindow*>(data);
-    if (self->spec_.on_new_window) self->spec_.on_new_window(request_uri(action));
-  });
+  guarded([&] { static_cast<WebWindow*>(data)->rules_.new_window_requested(request_uri(action)); });
   return nullptr;  // never a second window
 }
 
-// The engine's page process died: the window's owner decides where it goes from here.
 void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                           gpointer data) {
-  guarded([&] {
-    auto* self = static_cast<WebWindow*>(data);
-    if (self->spec_.on_page_crashed) self->spec_.on_page_crashed();
-  });
+  static_cast<WebWindow*>(data)->rules_.page_crashed();
 }
 
 // Whatever still starts a download (a link with a download attribute, a script) goes to the
-// window of its view; without one, or when its rule refuses or fails, it is cancelled.
+// window of its view.
 void WebWindow::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   const bool refused = guarded(true, [&] {
     WebKitWebView* view = webkit_download_get_web_view(download);
     auto* self =
         view ? static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowKey)) : nullptr;
-    return !self || self->report({WindowEvent::Kind::download_requested});
+    return platform::download_refused(self ? &self->rules_ : nullptr);
   });
   if (!refused) return;
   g_signal_connect(download, "decide-destination", G_CALLBACK(refuse_destination), nullptr);
@@ -409,15 +310,12 @@ void WebWindow::on_download_started(WebKitWebContext*, WebKitDownload* download,
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  return guarded(FALSE, [&]() -> gboolean {
-    auto* self = static_cast<WebWindow*>(data);
-    return self->report({WindowEvent::Kind::close_requested});
-  });
+  return static_cast<WebWindow*>(data)->rules_.close_cancelled();
 }
 
 gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   return guarded(FALSE, [&]() -> gboolean {
-    return static_cast<WebWindow*>(data)->report({WindowEvent::Kind::key_pressed, key_of(event)});
+    return static_cast<WebWindow*>(data)->rules_.key_taken(accelerator_of(*event));
   });
 }
 

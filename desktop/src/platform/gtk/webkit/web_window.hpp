@@ -10,6 +10,7 @@
 
 #include "platform/gtk/gobject_ref.hpp"
 #include "platform/window.hpp"
+#include "platform/window_rules.hpp"
 
 namespace quellora::platform::gtk {
 
@@ -23,8 +24,10 @@ class WebWindow final : public Window {
   WebWindow& operator=(const WebWindow&) = delete;
 
   WebKitWebView* view() const { return view_.get(); }
+  // True once the toplevel is gone (a close that nothing cancelled).
+  bool closed() const { return destroyed_; }
 
-  const std::string& label() const override { return spec_.config.label; }
+  const std::string& label() const override { return rules_.label(); }
   Result<void> show() override;
   Result<void> minimize() override;
   Result<void> unminimize() override;
@@ -38,18 +41,16 @@ class WebWindow final : public Window {
   void on_event(std::function<bool(WindowEvent)> handler) override;
 
  private:
-  explicit WebWindow(WindowSpec spec) : spec_(std::move(spec)) {}
-  // Builds in four steps: the widgets, their configuration and icons, the signals, then the
-  // start page.
+  explicit WebWindow(WindowSpec spec) : rules_(std::move(spec)) {}
+  // Builds in four steps once the start address is known: the widgets, their configuration
+  // and icons, the signals, then the start page.
   Result<void> build(HostApplication& app);
   Result<void> create_widgets();
   void configure();
   void set_icons();
   void connect_signals();
-  void start();
+  void start(const std::string& address);
   Result<void> alive() const;
-  // Hands an event to the owner's handler; true when the handler stopped what it would do.
-  bool report(WindowEvent event);
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer);
@@ -61,13 +62,11 @@ class WebWindow final : public Window {
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
 
-  WindowSpec spec_;
+  WindowRules rules_;
   HostApplication* app_ = nullptr;  // outlives every window
   GRef<GtkWindow> window_;
   GRef<WebKitWebView> view_;
-  std::function<bool(WindowEvent)> event_handler_;
   bool destroyed_ = false;
-  std::string start_uri_;  // the first page
 };
 
 }  // namespace quellora::platform::gtk

@@ -1,7 +1,6 @@
 #pragma once
-// The scripts a view runs at document start (the page side of the command channel, then the
-// window's own script) run in the top document only: the engine runs them in frames too, so
-// each is wrapped in a guard.
+// The scripts a view runs at document start belong to the top document only, and the engine
+// runs them in frames too: each is wrapped in a guard.
 
 #include <string>
 #include <string_view>

@@ -25,14 +25,16 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(
   if (!found)
     return std::unexpected(hresult_error("the WebView2 runtime could not be found", asked));
 
-  bool answered = false;
-  HRESULT outcome = E_FAIL;
-  ComPtr<ICoreWebView2Environment> environment;
+  // Shared with the handler, which the engine may still call after a wait that ended early.
+  struct Answer {
+    bool given = false;
+    HRESULT outcome = E_FAIL;
+    ComPtr<ICoreWebView2Environment> environment;
+  };
+  const auto answer = std::make_shared<Answer>();
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [&](HRESULT result, ICoreWebView2Environment* made) {
-        answered = true;
-        outcome = result;
-        environment = ComPtr<ICoreWebView2Environment>::share(made);
+      [answer](HRESULT result, ICoreWebView2Environment* made) {
+        *answer = {true, result, ComPtr<ICoreWebView2Environment>::share(made)};
         return S_OK;
       });
   const auto options = make_environment_options();
@@ -42,11 +44,11 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(
     if (no_runtime(started)) return fail(std::string(kNoRuntimeText));
     return std::unexpected(hresult_error("the web engine could not start", started));
   }
-  TRY(run_messages_until([&] { return answered; }));
-  if (no_runtime(outcome)) return fail(std::string(kNoRuntimeText));
-  TRY(check(outcome, "the web engine could not start"));
-  if (!environment) return fail("the web engine could not start: it made no environment");
-  return environment;
+  TRY(run_messages_until([&] { return answer->given; }));
+  if (no_runtime(answer->outcome)) return fail(std::string(kNoRuntimeText));
+  TRY(check(answer->outcome, "the web engine could not start"));
+  if (!answer->environment) return fail("the web engine could not start: it made no environment");
+  return answer->environment;
 }
 
 }  // namespace

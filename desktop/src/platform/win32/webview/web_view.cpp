@@ -2,14 +2,15 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <WebView2.h>
+#include "platform/origins.hpp"
 #include "platform/os/windows/wide_text.hpp"
-#include "platform/shell_bridge.hpp"
 #include "platform/win32/virtual_keys.hpp"
 #include "platform/win32/webview/com_handler.hpp"
 #include "platform/win32/webview/engine_text.hpp"
@@ -31,24 +32,15 @@ std::string canonical(std::string text) {
   return parsed ? parsed->href() : text;
 }
 
-std::uint8_t held_modifiers() {
-  std::uint8_t held = 0;
-  if (::GetKeyState(VK_CONTROL) < 0) held |= Accelerator::control;
-  if (::GetKeyState(VK_SHIFT) < 0) held |= Accelerator::shift;
-  if (::GetKeyState(VK_MENU) < 0) held |= Accelerator::alt;
-  if (::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0) held |= Accelerator::super;
-  return held;
-}
-
 constexpr UINT kRemakeMessage = WM_APP + 1;
 constexpr wchar_t kMessageClass[] = L"QuelloraWebViewMessages";
 
 class EngineView final : public WebView {
  public:
-  EngineView(WebEngine& engine, HWND parent, std::string init_script, WebViewHooks hooks)
+  EngineView(WebEngine& engine, HWND parent, const std::vector<std::string_view>& scripts,
+             WebViewHooks hooks)
       : engine_(engine), parent_(parent), hooks_(std::move(hooks)) {
-    scripts_.push_back(top_document_only(shell_bridge_js()));
-    scripts_.push_back(top_document_only(init_script));
+    for (const std::string_view script : scripts) scripts_.push_back(top_document_only(script));
   }
   ~EngineView() override {
     detach();
@@ -96,26 +88,29 @@ class EngineView final : public WebView {
 
   void set_background(const Rgba& colour) override {
     background_ = COREWEBVIEW2_COLOR{colour.alpha, colour.red, colour.green, colour.blue};
-    if (auto controller = controller_.query<ICoreWebView2Controller2>())
-      (void)controller->put_DefaultBackgroundColor(*background_);
+    set_background_now();
   }
 
  private:
   // A controller in `parent_` with everything the view hangs on it.
   Result<void> attach() {
-    bool answered = false;
-    HRESULT outcome = E_FAIL;
+    // Shared with the handler, which the engine may still call after a wait that ended early.
+    struct Answer {
+      bool given = false;
+      HRESULT outcome = E_FAIL;
+      ComPtr<ICoreWebView2Controller> controller;
+    };
+    const auto answer = std::make_shared<Answer>();
     auto made = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        [&](HRESULT result, ICoreWebView2Controller* controller) {
-          answered = true;
-          outcome = result;
-          controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+        [answer](HRESULT result, ICoreWebView2Controller* controller) {
+          *answer = {true, result, ComPtr<ICoreWebView2Controller>::share(controller)};
           return S_OK;
         });
     TRY(check(engine_.environment().CreateCoreWebView2Controller(parent_, made.get()),
               "the web view could not be made"));
-    TRY(run_messages_until([&] { return answered; }));
-    TRY(check(outcome, "the web view could not be made"));
+    TRY(run_messages_until([&] { return answer->given; }));
+    TRY(check(answer->outcome, "the web view could not be made"));
+    controller_ = answer->controller;
     if (!controller_) return fail("the web view could not be made: the engine made none");
     TRY(check(controller_->get_CoreWebView2(view_.put()), "the web view could not be reached"));
     auto downloads = view_.query<ICoreWebView2_4>();
@@ -124,39 +119,58 @@ class EngineView final : public WebView {
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(view_->get_Settings(settings.put())) && settings)
       (void)settings->put_IsZoomControlEnabled(FALSE);  // no zoom keys or gestures
-    if (background_) set_background_now();
+    set_background_now();
     TRY(listen(*downloads));
-    for (const auto pattern : {L"quellora://*", L"ipc://*"})
-      TRY(check(
-          view_->AddWebResourceRequestedFilter(pattern, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
-          "the built-in pages could not be served"));
+    TRY(add_filters());
     TRY(add_scripts());
     (void)controller_->put_Bounds(bounds_);
     (void)controller_->put_IsVisible(visible_ ? TRUE : FALSE);
     return {};
   }
 
+  // Our two schemes' requests come to the channel from every document, frames of another
+  // origin too (the filter of older runtimes misses those: their calls then fail in the engine).
+  Result<void> add_filters() {
+    const auto with_sources = view_.query<ICoreWebView2_22>();
+    for (const std::string_view scheme : {kBuiltinScheme, kIpcScheme}) {
+      const std::wstring pattern = wide_of(scheme) + L"://*";
+      const HRESULT added = with_sources
+                                ? with_sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                      pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                                : view_->AddWebResourceRequestedFilter(
+                                      pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      TRY(check(added, "the built-in pages could not be served"));
+    }
+    return {};
+  }
+
+  // A runtime too old for it keeps its white until the page paints.
   void set_background_now() {
+    if (!background_) return;
     if (auto controller = controller_.query<ICoreWebView2Controller2>())
       (void)controller->put_DefaultBackgroundColor(*background_);
   }
 
   // Registered before the first page, and awaited: a page opened sooner would run without them.
   Result<void> add_scripts() {
-    std::size_t waiting = scripts_.size();
-    HRESULT outcome = S_OK;
+    struct Answers {
+      std::size_t waiting;
+      HRESULT outcome = S_OK;
+    };
+    const auto answers = std::make_shared<Answers>(Answers{scripts_.size()});
     for (const auto& script : scripts_) {
       auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-          [&](HRESULT result, LPCWSTR) {
-            if (FAILED(result)) outcome = result;
-            --waiting;
+          [answers](HRESULT result, LPCWSTR) {
+            if (FAILED(result)) answers->outcome = result;
+            --answers->waiting;
             return S_OK;
           });
       TRY(check(view_->AddScriptToExecuteOnDocumentCreated(wide_of(script).c_str(), added.get()),
                 "the page scripts could not be added"));
     }
-    TRY(run_messages_until([&] { return waiting == 0; }));
-    return check(outcome, "the page scripts could not be added");
+    TRY(run_messages_until([&] { return answers->waiting == 0; }));
+    return check(answers->outcome, "the page scripts could not be added");
   }
 
   Result<void> listen(ICoreWebView2_4& downloads) {
@@ -363,9 +377,9 @@ class EngineView final : public WebView {
 }  // namespace
 
 Result<std::unique_ptr<WebView>> WebView::create(WebEngine& engine, HWND parent,
-                                                 std::string init_script, WebViewHooks hooks) {
-  auto view =
-      std::make_unique<EngineView>(engine, parent, std::move(init_script), std::move(hooks));
+                                                 const std::vector<std::string_view>& scripts,
+                                                 WebViewHooks hooks) {
+  auto view = std::make_unique<EngineView>(engine, parent, scripts, std::move(hooks));
   TRY(view->start());
   return std::unique_ptr<WebView>(std::move(view));
 }

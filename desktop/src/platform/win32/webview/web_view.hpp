@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "platform/app_config.hpp"
@@ -26,8 +27,11 @@
 
 namespace quellora::platform::win32 {
 
-// What a view reports. Each hook runs on the UI thread, inside the engine's event; an empty
-// hook refuses (navigation, download) or does nothing.
+// What a view reports. Each hook runs on the UI thread, inside the engine's event. The window
+// answers through its platform::WindowRules (navigation, new window and page crash through
+// the rules' own answers, not the spec's bare rules), which decides what a missing or failing
+// rule means; the view only keeps anything thrown from reaching the engine, and refuses a
+// navigation or a download whose hook gave no answer.
 struct WebViewHooks {
   // Top level, frames and every redirect hop, with the address as our URL parser serialises it.
   std::function<NavigationDecision(std::string_view url, bool user_gesture)> navigation;
@@ -56,11 +60,12 @@ Result<std::shared_ptr<WebEngine>> start_web_engine(const std::filesystem::path&
 
 class WebView {
  public:
-  // A view filling `parent`'s client area once `set_bounds` says where. `init_script` runs at
-  // document start in the top document of every page, after the page side of the command
-  // channel (window.__SHELL__) and before the page's own scripts; never in frames.
+  // A view filling `parent`'s client area once `set_bounds` says where. `scripts` (the
+  // window's WindowRules::document_start_scripts) run in this order at document start in the
+  // top document of every page, before the page's own scripts; never in frames.
   static Result<std::unique_ptr<WebView>> create(WebEngine& engine, HWND parent,
-                                                 std::string init_script, WebViewHooks hooks);
+                                                 const std::vector<std::string_view>& scripts,
+                                                 WebViewHooks hooks);
   virtual ~WebView() = default;
   virtual Result<void> navigate(std::string_view url) = 0;
   // Runs `script` in the top document; its result is not read.

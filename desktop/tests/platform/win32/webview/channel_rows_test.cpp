@@ -20,6 +20,7 @@
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/webview/web_engine.hpp"
 #include "platform/win32/webview/web_view.hpp"
+#include "platform/window_rules.hpp"
 #include "recording_engine_client.hpp"
 #include "support/fake_host.hpp"
 
@@ -42,15 +43,16 @@ class ChannelRowsTest : public ::testing::Test {
         return answer_command(host.app, host.app.definition().commands, call, body);
       return answer_asset(host.app.config(), assets, call);
     };
-    view = WebView::create(*engine, parent.handle, "", std::move(hooks)).value();
+    view = WebView::create(*engine, parent.handle,
+                           WindowRules(WindowSpec{}).document_start_scripts(), std::move(hooks))
+               .value();
   }
 
   // A page's call of `command` from a document of `origin`; the engine's status.
   int call(std::string_view command, std::optional<std::string> origin,
            std::string_view body = R"({"sessions":[]})") {
     const std::wstring headers = origin ? L"Origin: " + wide_of(*origin) + L"\r\n" : L"";
-    return engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/" + wide_of(command), headers,
-                                  body);
+    return engine_client.resource(L"POST", wide_of(channel_address(command)), headers, body);
   }
 
   testing::RecordingEngineClient engine_client;

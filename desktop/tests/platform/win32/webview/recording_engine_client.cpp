@@ -55,6 +55,18 @@ void RecordingEngineClient::set_runtime(bool present) const {
   find<RecordingSetRuntime>("recording_set_runtime")(present ? 1 : 0);
 }
 
+void RecordingEngineClient::fail_next(bool controller, long failure) const {
+  find<RecordingFailNext>("recording_fail_next")(controller ? 1 : 0, failure);
+}
+
+std::string RecordingEngineClient::source() const {
+  return read_text(find<RecordingSource>("recording_source"));
+}
+
+int RecordingEngineClient::pending_navigations() const {
+  return find<RecordingPendingNavigations>("recording_pending_navigations")();
+}
+
 int RecordingEngineClient::navigation(std::wstring_view uri, bool user_initiated, bool redirected,
                                       bool frame) const {
   return find<RaiseNavigation>("raise_navigation")(std::wstring(uri).c_str(), user_initiated,

@@ -23,6 +23,9 @@ class RecordingEngineClient {
   std::string script(int index) const;
   std::string response() const;
   void set_runtime(bool present) const;
+  void fail_next(bool controller, long failure) const;
+  std::string source() const;
+  int pending_navigations() const;
 
   int navigation(std::wstring_view uri, bool user_initiated, bool redirected, bool frame) const;
   int new_window(std::wstring_view uri, bool user_initiated) const;

@@ -17,10 +17,12 @@
 #include "lib/config.hpp"
 #include "lib/navigation.hpp"
 #include "parent_window.hpp"
+#include "platform/channel.hpp"
 #include "platform/origins.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/win32/webview/web_engine.hpp"
 #include "platform/win32/webview/web_view.hpp"
+#include "platform/window_rules.hpp"
 #include "recording_engine_client.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -92,7 +94,11 @@ class WebViewTest : public ::testing::Test {
 
   void open(WebViewHooks with) {
     engine = start_web_engine(folder.data).value();
-    auto made = WebView::create(*engine, parent.handle, "window.pageBridge = 1;", std::move(with));
+    WindowSpec spec;
+    spec.init_script = "window.pageBridge = 1;";
+    const WindowRules rules(std::move(spec));
+    auto made =
+        WebView::create(*engine, parent.handle, rules.document_start_scripts(), std::move(with));
     ASSERT_TRUE(made) << made.error().message;
     view = std::move(*made);
   }
@@ -119,8 +125,8 @@ TEST_F(WebViewTest, StartsTheEngineWithOurSchemesAndTheUserDataFolder) {
                 "ipc,secure,authority,origins=*");
   EXPECT_TRUE(contains(log, "controller.create window"));
   EXPECT_TRUE(contains(log, "settings.zoom_control 0"));
-  EXPECT_TRUE(contains(log, "filter quellora://* all"));
-  EXPECT_TRUE(contains(log, "filter ipc://* all"));
+  EXPECT_TRUE(contains(log, "filter quellora://* all sources=all"));
+  EXPECT_TRUE(contains(log, "filter ipc://* all sources=all"));
   for (const char* event :
        {"NavigationStarting", "FrameNavigationStarting", "NewWindowRequested", "DownloadStarting",
         "WebResourceRequested", "ProcessFailed", "AcceleratorKeyPressed"})
@@ -265,12 +271,12 @@ TEST_F(WebViewTest, ChannelRequestsCarryTheEngineSetOriginAndTheirBody) {
   for (const auto& row : rows) {
     reports.requests.clear();
     reports.bodies.clear();
-    EXPECT_EQ(engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/set_active_sadhaks",
+    EXPECT_EQ(engine_client.resource(L"POST", wide_of(channel_address("set_active_sadhaks")),
                                      row.headers, body),
               200);
     ASSERT_EQ(reports.requests.size(), 1u);
     EXPECT_EQ(reports.requests[0].method, "POST");
-    EXPECT_EQ(reports.requests[0].address, std::string(kIpcOrigin) + "/set_active_sadhaks");
+    EXPECT_EQ(reports.requests[0].address, channel_address("set_active_sadhaks"));
     EXPECT_EQ(reports.requests[0].origin, row.origin);
     EXPECT_EQ(reports.requests[0].window_label, "");
     EXPECT_EQ(reports.bodies[0], body);
@@ -288,7 +294,7 @@ TEST_F(WebViewTest, TheChannelsAnswerBecomesTheEnginesResponse) {
   EXPECT_EQ(engine_client.response(),
             "200 OK\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 15\r\n"
             "Content-Security-Policy: default-src 'self'\n<!doctype html>");
-  EXPECT_EQ(engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/take_offline_queue",
+  EXPECT_EQ(engine_client.resource(L"POST", wide_of(channel_address("take_offline_queue")),
                                    L"Origin: " + wide_of(app::site_origin()) + L"\r\n", "{}"),
             200);
   EXPECT_EQ(engine_client.response(),
@@ -303,7 +309,7 @@ TEST_F(WebViewTest, ARequestWhoseAnswerFailsIsAnsweredWithAnError) {
     throw std::runtime_error("broken");
   };
   open(std::move(failing));
-  EXPECT_EQ(engine_client.resource(L"POST", wide_of(kIpcOrigin) + L"/focus_shield", L"", "{}"),
+  EXPECT_EQ(engine_client.resource(L"POST", wide_of(channel_address("focus_shield")), L"", "{}"),
             500);
   EXPECT_TRUE(engine_client.response().starts_with("500 Internal Server Error\n"));
 }
@@ -329,6 +335,7 @@ TEST_F(WebViewTest, TheBrowserProcessEndingRemakesTheViewInAFreshEngine) {
   open();
   view->set_bounds(RECT{0, 0, 1200, 800});
   view->set_visible(false);
+  view->set_background(Rgba{13, 11, 9, 255});
   engine_client.clear();
   engine_client.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
   EXPECT_TRUE(reports.crashes.empty());  // not inside the engine's event
@@ -338,14 +345,37 @@ TEST_F(WebViewTest, TheBrowserProcessEndingRemakesTheViewInAFreshEngine) {
   EXPECT_EQ(log.front(), "controller.close");
   EXPECT_EQ(count_starting(log, "environment.create"), 1u);
   EXPECT_TRUE(contains(log, "controller.create window"));
-  EXPECT_TRUE(contains(log, "filter quellora://* all"));
-  EXPECT_TRUE(contains(log, "filter ipc://* all"));
+  EXPECT_TRUE(contains(log, "filter quellora://* all sources=all"));
+  EXPECT_TRUE(contains(log, "filter ipc://* all sources=all"));
   EXPECT_EQ(count_starting(log, "script.add"), 2u);
   EXPECT_TRUE(contains(log, "controller.bounds 0,0,1200,800"));
   EXPECT_TRUE(contains(log, "controller.visible 0"));
+  EXPECT_TRUE(contains(log, "controller.background 13,11,9,255"));
   EXPECT_EQ(reports.crashes, std::vector<std::string>{"page"});
   // The new view reports as the old one did.
   EXPECT_EQ(engine_client.navigation(L"https://elsewhere.example/", true, false, false), 1);
+}
+
+// Without a runtime any more, the view stays closed: its operations fail, nothing is raised.
+TEST_F(WebViewTest, AViewThatCannotBeRemadeStaysClosed) {
+  open();
+  engine_client.set_runtime(false);
+  engine_client.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  testing::run_pending_messages();
+  EXPECT_TRUE(reports.crashes.empty());
+  EXPECT_FALSE(view->navigate(std::string(kBuiltinOrigin) + "/index.html"));
+  EXPECT_FALSE(view->url());
+  view->set_visible(false);  // nothing to tell, and no failure
+  EXPECT_EQ(engine_client.navigation(L"https://elsewhere.example/", true, false, false), -1);
+}
+
+// A view that goes closes its controller: the engine calls none of its handlers again.
+TEST_F(WebViewTest, AViewThatGoesClosesItsController) {
+  open();
+  view.reset();
+  EXPECT_TRUE(contains(engine_client.log(), "controller.close"));
+  EXPECT_EQ(engine_client.navigation(L"https://elsewhere.example/", true, false, false), -1);
+  EXPECT_EQ(engine_client.resource(L"GET", wide_of(kBuiltinOrigin) + L"/index.html", L"", ""), -1);
 }
 
 // Hidden or minimised, the view is told it is not visible, so it draws nothing.
@@ -364,17 +394,24 @@ TEST_F(WebViewTest, TheWindowsStateReachesTheController) {
                 "controller.background 13,11,9,255"}));
 }
 
-TEST_F(WebViewTest, NavigatesEvaluatesAndReadsTheAddress) {
+// The host's own navigations start as the page's do, through the rule.
+TEST_F(WebViewTest, NavigatesThroughTheRuleEvaluatesAndReadsTheAddress) {
   open();
   engine_client.clear();
   const std::string start = std::string(kBuiltinOrigin) + "/index.html";
   ASSERT_TRUE(view->navigate(start));
+  testing::run_pending_messages();
   EXPECT_EQ(view->url().value(), start);
+  ASSERT_TRUE(view->navigate("https://elsewhere.example/"));
+  testing::run_pending_messages();
+  EXPECT_EQ(view->url().value(), start);
+  ASSERT_EQ(reports.navigations.size(), 2u);
+  EXPECT_EQ(reports.navigations[1], std::pair(std::string("https://elsewhere.example/"), false));
   ASSERT_TRUE(view->eval("window.VMRKChamber && window.VMRKChamber.toggleDrone()"));
   testing::run_pending_messages();
   EXPECT_EQ(engine_client.log(),
             (std::vector<std::string>{
-                "navigate " + start,
+                "navigate " + start, "navigate https://elsewhere.example/",
                 "execute_script window.VMRKChamber && window.VMRKChamber.toggleDrone()"}));
 }
 
@@ -416,6 +453,23 @@ TEST_F(WebViewTest, NoRuntimeIsAnErrorThatNamesTheRuntimeAndWhereToGetIt) {
   EXPECT_NE(
       started.error().message.find("https://developer.microsoft.com/microsoft-edge/webview2/"),
       std::string::npos);
+}
+
+// Any other failure of the engine's start says what failed and the system's reason.
+TEST_F(WebViewTest, AnEngineOrViewThatCannotBeMadeIsAnErrorThatSaysWhy) {
+  engine_client.fail_next(false, E_ACCESSDENIED);  // say, a data folder it may not write
+  const auto started = start_web_engine(folder.data);
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().message.starts_with("the web engine could not start: "))
+      << started.error().message;
+  EXPECT_TRUE(started.error().message.ends_with("(HRESULT 0x80070005)")) << started.error().message;
+
+  engine = start_web_engine(folder.data).value();
+  engine_client.fail_next(true, E_FAIL);
+  const auto made = WebView::create(*engine, parent.handle, {}, hooks());
+  ASSERT_FALSE(made);
+  EXPECT_TRUE(made.error().message.starts_with("the web view could not be made: "))
+      << made.error().message;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/webview/com_object.hpp"
@@ -65,6 +66,12 @@ struct Recording {
   std::vector<std::string> scripts;
   std::string last_response;
   bool runtime_present = true;
+  // The top document's address, and the host's navigations not yet started.
+  std::wstring source = L"about:blank";
+  int pending_navigations = 0;
+  // What the next environment or controller is answered with instead of being made.
+  HRESULT environment_failure = S_OK;
+  HRESULT controller_failure = S_OK;
   ComPtr<ICoreWebView2NavigationStartingEventHandler> navigation;
   ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation;
   ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
@@ -79,7 +86,28 @@ Recording& recording() {
   static Recording state;
   return state;
 }
-void record(std::string line) { recording().log.push_back(std::move(line)); }
+// Also appended, a line each, to the file QUELLORA_RECORDING_ENGINE_LOG names, for a test that
+// runs the whole program over this engine and cannot call into it.
+void record(std::string line) {
+  static const std::wstring file = [] {
+    wchar_t name[MAX_PATH];
+    const DWORD length =
+        ::GetEnvironmentVariableW(L"QUELLORA_RECORDING_ENGINE_LOG", name, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(name, length) : std::wstring();
+  }();
+  if (!file.empty()) {
+    const HANDLE out =
+        ::CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+      const std::string text = line + "\n";
+      DWORD written = 0;
+      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+      ::CloseHandle(out);
+    }
+  }
+  recording().log.push_back(std::move(line));
+}
 
 // The engine's asynchronous answers, run from the calling thread's messages.
 constexpr UINT kAnswerMessage = WM_APP + 7;
@@ -113,6 +141,10 @@ void answer_later(std::function<void()> answer) {
 template <class Interface>
 using Recorded = ComObjectOn<Unimplemented<Interface>, Interface>;
 
+// A navigation of the top document or a frame through the backend's handler: whether it was
+// cancelled. A top-level one that goes ahead is the new page.
+bool start_navigation(const std::wstring& uri, BOOL user, BOOL redirected, bool frame);
+
 // Registers the handler in `slot` and hands out a token.
 template <class Handler>
 HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* token,
@@ -125,6 +157,10 @@ HRESULT keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* to
   return S_OK;
 }
 
+std::string context_name(COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  return context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ? "all" : std::to_string(context);
+}
+
 class Settings final : public Recorded<ICoreWebView2Settings> {
  public:
   HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) override {
@@ -133,19 +169,27 @@ class Settings final : public Recorded<ICoreWebView2Settings> {
   }
 };
 
-class View final : public ComObjectOn<Unimplemented<ICoreWebView2_4>, ICoreWebView2,
-                                      ICoreWebView2_2, ICoreWebView2_3, ICoreWebView2_4> {
+class View final
+    : public ComObjectOn<Unimplemented<ICoreWebView2_22>, ICoreWebView2, ICoreWebView2_2,
+                         ICoreWebView2_3, ICoreWebView2_4, ICoreWebView2_22> {
  public:
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     if (!out) return E_POINTER;
     *out = make_com<Settings>().release();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return put_text(source_, uri); }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    return put_text(recording().source, uri);
+  }
+  // As the engine does: the navigation starts after the call returns, through the handler.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (!uri) return E_INVALIDARG;
-    source_ = uri;
     record("navigate " + utf8(uri));
+    ++recording().pending_navigations;
+    answer_later([address = std::wstring(uri)] {
+      --recording().pending_navigations;
+      start_navigation(address, FALSE, FALSE, false);
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -178,8 +222,16 @@ class View final : public ComObjectOn<Unimplemented<ICoreWebView2_4>, ICoreWebVi
   }
   HRESULT STDMETHODCALLTYPE
   AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-    record("filter " + utf8(uri) + " " +
-           (context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ? "all" : std::to_string(context)));
+    record("filter " + utf8(uri) + " " + context_name(context));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override {
+    record("filter " + utf8(uri) + " " + context_name(context) + " sources=" +
+           (sources == COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL
+                ? "all"
+                : std::to_string(sources)));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
@@ -210,9 +262,6 @@ class View final : public ComObjectOn<Unimplemented<ICoreWebView2_4>, ICoreWebVi
                                               EventRegistrationToken* token) override {
     return keep(recording().process_failed, handler, token, "ProcessFailed");
   }
-
- private:
-  std::wstring source_ = L"about:blank";
 };
 
 class Controller final : public ComObjectOn<Unimplemented<ICoreWebView2Controller2>,
@@ -241,8 +290,17 @@ class Controller final : public ComObjectOn<Unimplemented<ICoreWebView2Controlle
                             EventRegistrationToken* token) override {
     return keep(recording().key, handler, token, "AcceleratorKeyPressed");
   }
+  // A closed controller raises nothing more: the engine lets go of every handler.
   HRESULT STDMETHODCALLTYPE Close() override {
     record("controller.close");
+    auto& state = recording();
+    state.navigation.reset();
+    state.frame_navigation.reset();
+    state.new_window.reset();
+    state.download.reset();
+    state.resource.reset();
+    state.process_failed.reset();
+    state.key.reset();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
@@ -297,8 +355,14 @@ class Environment final : public Recorded<ICoreWebView2Environment> {
     if (!handler) return E_POINTER;
     record(std::string("controller.create ") + (::IsWindow(parent) ? "window" : "no window"));
     auto owned = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
-    answer_later([owned] {
+    const HRESULT failure = std::exchange(recording().controller_failure, S_OK);
+    answer_later([owned, failure] {
+      if (FAILED(failure)) {
+        owned->Invoke(failure, nullptr);
+        return;
+      }
       ComPtr<ICoreWebView2> view = make_com<View>();
+      recording().source = L"about:blank";
       ComPtr<ICoreWebView2Controller> controller = make_com<Controller>(view);
       recording().view = view;
       recording().controller = controller;
@@ -553,6 +617,15 @@ std::string schemes_of(ICoreWebView2EnvironmentOptions* options) {
   return out;
 }
 
+bool start_navigation(const std::wstring& uri, BOOL user, BOOL redirected, bool frame) {
+  const auto& handler = frame ? recording().frame_navigation : recording().navigation;
+  auto args = make_com<NavigationArgs>(uri, user, redirected);
+  if (handler) handler->Invoke(recording().view.get(), args.get());
+  if (args->cancel()) return true;
+  if (!frame) recording().source = uri;
+  return false;
+}
+
 std::size_t copy_out(const std::string& text, char* out, std::size_t size) {
   if (out && size) std::memcpy(out, text.data(), std::min(size, text.size()));
   return text.size();
@@ -582,7 +655,12 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOp
          " target=" + utf8(target) + " schemes=" + schemes_of(options));
   ::CoTaskMemFree(target);
   auto owned = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
-  answer_later([owned] {
+  const HRESULT failure = std::exchange(recording().environment_failure, S_OK);
+  answer_later([owned, failure] {
+    if (FAILED(failure)) {
+      owned->Invoke(failure, nullptr);
+      return;
+    }
     ComPtr<ICoreWebView2Environment> environment = make_com<Environment>();
     owned->Invoke(S_OK, environment.get());
   });
@@ -610,17 +688,27 @@ __declspec(dllexport) std::size_t recording_response(char* out, std::size_t size
   return copy_out(recording().last_response, out, size);
 }
 
+__declspec(dllexport) void recording_fail_next(int controller, HRESULT failure) {
+  (controller ? recording().controller_failure : recording().environment_failure) = failure;
+}
+
 __declspec(dllexport) void recording_set_runtime(int present) {
   recording().runtime_present = present != 0;
 }
 
 __declspec(dllexport) int raise_navigation(const wchar_t* uri, int user, int redirected,
                                            int frame) {
-  auto& handler = frame ? recording().frame_navigation : recording().navigation;
+  const auto& handler = frame ? recording().frame_navigation : recording().navigation;
   if (!handler || !uri) return -1;
-  auto args = make_com<NavigationArgs>(uri, user ? TRUE : FALSE, redirected ? TRUE : FALSE);
-  handler->Invoke(recording().view.get(), args.get());
-  return args->cancel() ? 1 : 0;
+  return start_navigation(uri, user ? TRUE : FALSE, redirected ? TRUE : FALSE, frame != 0) ? 1 : 0;
+}
+
+__declspec(dllexport) std::size_t recording_source(char* out, std::size_t size) {
+  return copy_out(utf8(recording().source), out, size);
+}
+
+__declspec(dllexport) int recording_pending_navigations() {
+  return recording().pending_navigations;
 }
 
 __declspec(dllexport) int raise_new_window(const wchar_t* uri, int user) {

@@ -5,15 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/windows/wide_text.hpp"
+
 namespace quellora::platform::win32 {
 
 namespace {
-
-std::wstring wide(std::string_view text) {
-  std::wstring out;
-  for (const char c : text) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return out;
-}
 
 std::wstring system_msiexec() {
   std::wstring folder(MAX_PATH, L'\0');
@@ -81,7 +77,6 @@ class MsiInstaller : public update::PackageInstaller {
   Result<void> install(update::TempPackage& package, std::chrono::seconds,
                        std::stop_token stop) override {
     if (stop.stop_requested()) return fail("stopped");
-    if (!package.intact()) return fail("another program touched the download");
     if (settings_.msiexec.empty()) return fail("Windows Installer is missing");
 
     HANDLE file = reinterpret_cast<HANDLE>(package.native_handle());
@@ -90,7 +85,7 @@ class MsiInstaller : public update::PackageInstaller {
     if (!inherited || !handles.get()) return fail("the installer did not start");
 
     std::wstring line = L"\"" + settings_.msiexec + L"\" /i \"" + package.path().wstring() +
-                        L"\" /" + wide(settings_.mode);
+                        L"\" /" + windows::wide_of(settings_.mode);
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = handles.get();

@@ -26,9 +26,9 @@ struct MsiSettings {
   std::function<void()> end_process;
 };
 
-// Fails ("couldn't be installed") when the package was touched or msiexec does not start; the
-// package is then removed with its holder. After a start it is left to msiexec, and a later
-// check removes it once nobody holds it.
+// Fails ("couldn't be installed") when msiexec does not start (the flow has checked the file
+// right before); the package is then removed with its holder. After a start it is left to
+// msiexec, and a later check removes it once nobody holds it.
 std::unique_ptr<update::PackageInstaller> msi_installer(MsiSettings settings);
 
 }  // namespace quellora::platform::win32

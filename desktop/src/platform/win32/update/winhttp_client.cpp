@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/os/windows/wide_text.hpp"
 #include "url/url.hpp"
 
 namespace quellora::platform::win32 {
@@ -40,15 +41,6 @@ class Event {
  private:
   HANDLE handle_;
 };
-
-std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 // What one request's completions report, written on WinHTTP's thread and read on ours once
 // `done` is set. Both sides hold it: WinHTTP's side lets go when the request's handle is
@@ -145,16 +137,6 @@ class Request {
   HeldCompletion completion_;
 };
 
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
-}
-
 std::optional<std::wstring> header(HINTERNET request, DWORD which) {
   DWORD size = 0;
   ::WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
@@ -188,7 +170,7 @@ class WinHttpAnswer : public update::HttpAnswer {
     if (!location) return {};
     const auto base = url::parse(url_);
     if (!base) return {};
-    const auto next = url::parse(narrow(*location), &*base);
+    const auto next = url::parse(windows::utf8_of_wide(*location), &*base);
     if (!next) return {};
     return next->href();
   }
@@ -235,9 +217,9 @@ class WinHttpTransfer : public update::HttpTransfer {
         on_stop_(std::move(stop), [this] { ::SetEvent(state_.stopped.get()); }) {
     state_.deadline = start_ + limit;
     state_.io_timeout = io_timeout;
-    session_.reset(::WinHttpOpen(wide(user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
-                                 WINHTTP_FLAG_ASYNC));
+    session_.reset(::WinHttpOpen(windows::wide_of(user_agent).c_str(),
+                                 WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                 WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (session_) {
       const int ms = static_cast<int>(state_.io_timeout.count());
       ::WinHttpSetTimeouts(session_.get(), ms, ms, ms, ms);
@@ -248,7 +230,7 @@ class WinHttpTransfer : public update::HttpTransfer {
                                                   std::string_view accept) override {
     if (!session_ || !state_.stopped) return fail("the site did not answer");
     if (::WaitForSingleObject(state_.stopped.get(), 0) == WAIT_OBJECT_0) return fail("stopped");
-    std::wstring address = wide(url);
+    std::wstring address = windows::wide_of(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -290,7 +272,7 @@ class WinHttpTransfer : public update::HttpTransfer {
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     if (!::WinHttpSetOption(handle, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never))
       return fail("the site did not answer");
-    const std::wstring headers = L"Accept: " + wide(accept) + L"\r\n";
+    const std::wstring headers = L"Accept: " + windows::wide_of(accept) + L"\r\n";
     if (!::WinHttpSendRequest(handle, headers.c_str(), static_cast<DWORD>(headers.size()),
                               WINHTTP_NO_REQUEST_DATA, 0, 0, context))
       return fail("the site did not answer");

@@ -9,12 +9,16 @@ import { existsSync } from 'node:fs';
 import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
-import { WineDesktop, RECORDING_ENGINE, waitFor } from './support/wine-desktop.mjs';
+import { WineDesktop, RECORDING_ENGINE, SDK_LOADER, waitFor } from './support/wine-desktop.mjs';
 import { buildMsi, msiTable, msiexec, installedProducts, userFolder, IDENTIFIER } from './support/msi.mjs';
+
+// The package carries the SDK's loader; the installed program runs over the recording engine.
+const skip = (!existsSync(SDK_LOADER) || !existsSync(RECORDING_ENGINE)) && 'the WebView2 SDK was not restored (no dotnet)';
 
 let desktop;
 let msi;
 before(async () => {
+  if (skip) return;
   desktop = await WineDesktop.start();
   msi = {
     '1.0.0': await buildMsi('1.0.0'),
@@ -25,7 +29,7 @@ before(async () => {
 });
 after(async () => { await desktop?.stop(); });
 
-test('the package installs per user, names itself in Apps & features and upgrades in place', async () => {
+test("the package's tables: a per-user install, its Apps & features entry, the shortcut's AppUserModelID, the upgrade rules", { skip }, async () => {
   const rows = (table) => msiTable(msi['1.0.0'], table);
   const property = Object.fromEntries((await rows('Property')).map((r) => [r.Property, r.Value]));
   assert.equal(property.ProductName, 'Quellora');
@@ -60,7 +64,7 @@ test('the package installs per user, names itself in Apps & features and upgrade
   assert.ok((await rows('InstallExecuteSequence')).some((r) => r.Action === 'RemoveExistingProducts'));
 });
 
-test('msiexec installs it for the user, the program starts from it, and /x leaves the data', async () => {
+test('msiexec installs it for the user, the program starts from it, and /x leaves the data', { skip }, async () => {
   const local = await userFolder(desktop, 'LOCALAPPDATA');
   const roaming = await userFolder(desktop, 'APPDATA');
   const installed = path.join(local, 'Programs', 'Quellora');

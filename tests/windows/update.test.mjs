@@ -15,7 +15,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { startSite } from '../../site/harness.mjs';
-import { WineDesktop, BUILD_DIR, ROOT, waitFor } from './support/wine-desktop.mjs';
+import { WineDesktop, BUILD_DIR, ROOT, SDK_LOADER, waitFor } from './support/wine-desktop.mjs';
 import { buildMsi, msiexec, installedProducts, userFolder, IDENTIFIER } from './support/msi.mjs';
 
 const run = promisify(execFile);
@@ -65,7 +65,11 @@ function update(currentVersion = '1.0.0') {
   });
 }
 
+// The package carries the SDK's loader.
+const skip = (!existsSync(SDK_LOADER)) && 'the WebView2 SDK was not restored (no dotnet)';
+
 before(async () => {
+  if (skip) return;
   desktop = await WineDesktop.start();
   site = await startSite({ plain: true });
   scratch = await mkdtemp(path.join(tmpdir(), 'quellora-win-update-'));
@@ -87,14 +91,14 @@ async function leftovers() {
   return existsSync(folder) ? readdir(folder) : [];
 }
 
-test('up to date: the check asks for windows, x86_64 and the running version', async () => {
+test('up to date: the check asks for windows, x86_64 and the running version', { skip }, async () => {
   await site.control.setUpdate(null);
   assert.deepEqual(await update('1.0.0'), { code: 10, output: 'up to date' });
   const asked = (await site.control.requests()).filter((r) => r.action === 'desktop_update').at(-1);
   assert.deepEqual(asked.update, { target: 'windows', arch: 'x86_64', current_version: '1.0.0' });
 });
 
-test('what must not be installed ends in "couldn\'t install" and installs nothing', async () => {
+test('what must not be installed ends in "couldn\'t install" and installs nothing', { skip }, async () => {
   const deb = path.join(scratch, 'quellora_1.1.0_amd64.deb');
   await writeFile(deb, '!<arch>\ndebian-binary   2.0\n');
   const rows = [
@@ -113,7 +117,7 @@ test('what must not be installed ends in "couldn\'t install" and installs nothin
   }
 });
 
-test('a signed 1.1.0 goes to msiexec /passive, the program ends with 0, and 1.1.0 is the one product', async () => {
+test('a signed 1.1.0 goes to msiexec /passive, the program ends with 0, and 1.1.0 is the one product', { skip }, async () => {
   const queue = path.join(await userFolder(desktop, 'APPDATA'), IDENTIFIER, 'offline_sadhna_queue.json');
   await mkdir(path.dirname(queue), { recursive: true });
   const records = JSON.stringify([{ client_session_uuid: '6f1c2f9e-8a4b-4c61-9d3e-2b7a5e0c4d11', duration_minutes: 20 }]);

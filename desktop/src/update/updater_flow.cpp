@@ -58,9 +58,15 @@ base::Result<std::unique_ptr<HttpAnswer>> UpdaterFlow::fetch(HttpTransfer& trans
   return fail("too many redirects");
 }
 
+void UpdaterFlow::remove_leftovers(const UpdaterSettings& settings) {
+  const auto form = install_form(settings.target, settings.program);
+  TempPackage::remove_leftovers(
+      download_place(form, settings.program, settings.package_folder).folder,
+      settings.program.filename().string());
+}
+
 base::Result<std::optional<Release>> UpdaterFlow::check() {
-  // What a killed run left behind goes now; a download of a check still running stays.
-  TempPackage::remove_leftovers(place_.folder, settings_.program.filename().string());
+  remove_leftovers(settings_);
 
   const auto transfer = http_->transfer(stop_, settings_.limits.pace.grace);
   const auto answer = TRY(fetch(*transfer, settings_.endpoint, "application/json"));

@@ -63,6 +63,11 @@ class UpdaterFlow {
   UpdaterFlow(UpdaterSettings settings, std::unique_ptr<HttpClient> http,
               std::unique_ptr<PackageInstaller> installer, std::stop_token stop);
 
+  // Removes what earlier runs left in the download's place: a killed run's download, or a
+  // package an installer was handed and has finished with (on Windows msiexec holds it while it
+  // runs, so it can only go at the next start). A download of a check still running stays.
+  static void remove_leftovers(const UpdaterSettings& settings);
+
   // Removes a killed run's leftovers, then asks the endpoint: nothing when this program is
   // the newest, the release offered for this install's form otherwise.
   base::Result<std::optional<Release>> check();

@@ -419,6 +419,29 @@ TEST_F(UpdaterFlowTest, ATouchedDebIsNeverInstalled) {
 }
 #endif
 
+TEST_F(UpdaterFlowTest, AnEarlierRunsPackageGoesFromTheDownloadsPlace) {
+  // A killed run's download, or an MSI msiexec was handed and has finished with: removed from
+  // where the form's downloads wait, and nothing else there.
+  const struct Form {
+    const char* target;
+    fs::path program, folder;
+  } forms[] = {
+      {"linux", program(), dir_ / "bin"},
+      {"windows", dir_ / "bin" / "quellora.exe", dir_ / "cache" / "updates"},
+  };
+  for (const auto& form : forms) {
+    fs::create_directories(form.folder);
+    const std::string stem = form.program.filename().string();
+    std::ofstream(form.folder / ("." + stem + "-update-Zz9Yy8.msi")) << "left";
+    std::ofstream(form.folder / "notes.txt") << "kept";
+    auto s = settings(form.program);
+    s.target = form.target;
+    UpdaterFlow::remove_leftovers(s);
+    EXPECT_FALSE(fs::exists(form.folder / ("." + stem + "-update-Zz9Yy8.msi"))) << form.target;
+    EXPECT_TRUE(fs::exists(form.folder / "notes.txt")) << form.target;
+  }
+}
+
 TEST_F(UpdaterFlowTest, TheCheckReadsTheManifestWithinItsLimits) {
   const std::string manifest = R"({"version":"1.2.0","platforms":{")" +
                                manifest_platform(InstallForm::single_file) +

@@ -89,8 +89,11 @@ void HostApplication::attach(ServiceKind kind) {
       break;
     case ServiceKind::updater:
       // Read once: each check then makes its own updater from these settings.
-      if (!updater_settings_)
+      if (!updater_settings_) {
         updater_settings_ = updater_settings(definition_.config, program_path());
+        // A package handed to msiexec by the last run stays until msiexec is done with it.
+        if (*updater_settings_) update::UpdaterFlow::remove_leftovers(**updater_settings_);
+      }
       break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = std::make_unique<Win32Hotkeys>(messages_->hwnd());

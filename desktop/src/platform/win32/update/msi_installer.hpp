@@ -28,7 +28,8 @@ struct MsiSettings {
 
 // Fails ("couldn't be installed") when msiexec does not start (the flow has checked the file
 // right before); the package is then removed with its holder. After a start it is left to
-// msiexec, and a later check removes it once nobody holds it.
+// msiexec, and the next start or check removes it once nobody holds it
+// (`update::UpdaterFlow::remove_leftovers`).
 std::unique_ptr<update::PackageInstaller> msi_installer(MsiSettings settings);
 
 }  // namespace quellora::platform::win32

@@ -53,6 +53,13 @@ async function closeMenu() {
   await waitFor('the menu to close', async () => (await desktop.remote('popup')).result === -1);
 }
 
+// A click on a balloon puts it away, so that the menu can open where it was.
+async function putBalloonAway() {
+  const [icon] = await desktop.dockedIcons();
+  await desktop.xdotool(['mousemove', String(icon.x - 200), String(icon.y + 40), 'click', '1']);
+  await sleep(500);
+}
+
 async function quitFromMenu(app) {
   await desktop.chooseFromMenu('Quit Quellora');
   assert.deepEqual(await app.done, { code: 0, signal: null });
@@ -113,13 +120,18 @@ test('each menu entry does its action, and Quit Quellora ends the program with 0
   assert.equal(app.exited, null);
   assert.equal((await desktop.dockedIcons()).length, 1);
 
-  // Today's reflection is a balloon from the icon; a click on it puts it away.
+  // Today's reflection is a balloon from the icon.
   await desktop.chooseFromMenu("📖 Today's Zade Vevo");
   await waitFor('the reflection balloon', async () => (await desktop.tooltips())
     .some((text) => text.endsWith('— Reflection inspired by the teachings of His Holiness Shri Oramvel Ji')));
-  const [icon] = await desktop.dockedIcons();
-  await desktop.xdotool(['mousemove', String(icon.x - 200), String(icon.y + 40), 'click', '1']);
-  await sleep(500);
+  await putBalloonAway();
+
+  // An update check, with no site to ask here, says so in a balloon.
+  await desktop.chooseFromMenu('Check for Updates...');
+  await waitFor('the update notice', async () => (await desktop.tooltips())
+    .includes("Couldn't check for updates (offline?). Your sadhna works offline all the same."),
+  { timeout: 60000, interval: 250 });
+  await putBalloonAway();
 
   await quitFromMenu(app);
 });

@@ -16,7 +16,8 @@ using platform::MenuEntry;
 
 constexpr const char* kToggleDrone = "window.VMRKChamber && window.VMRKChamber.toggleDrone()";
 
-platform::Menu tray_menu() {
+// `product`: the identity's name, which the quit entry names.
+platform::Menu tray_menu(std::string_view product) {
   const auto text = [](std::string_view id, std::string label, bool enabled = true) {
     return MenuEntry::text_item(std::string(id), std::move(label), enabled);
   };
@@ -28,7 +29,7 @@ platform::Menu tray_menu() {
       MenuEntry::separator_line(),
       text("open", "Open Sanctuary Window"),
       text("updates", "Check for Updates..."),
-      text("quit", "Quit Quellora"),
+      text("quit", "Quit " + std::string(product)),
   };
 }
 
@@ -64,7 +65,7 @@ base::Result<void> setup(platform::Application& app, LiveCount& live) {
   const auto& trays = app.config().trays;
   const auto entry = std::ranges::find(trays, kTrayId, &platform::TrayConfig::id);
   if (auto icon = app.tray(kTrayId); icon && entry != trays.end()) {
-    TRY(icon->set_menu(tray_menu()));
+    TRY(icon->set_menu(tray_menu(app.config().identity.product_name)));
     TRY(icon->set_tooltip(entry->tooltip));
     live.tray = std::move(icon);
   }

@@ -2,24 +2,24 @@
 
 namespace quellora::tray {
 
-UpdateNotice cannot_check_notice() {
-  return {"Quellora",
+UpdateNotice cannot_check_notice(std::string_view product) {
+  return {std::string(product),
           "Couldn't check for updates (offline?). Your sadhna works offline all the same."};
 }
 
-UpdateNotice up_to_date_notice(std::string_view current) {
-  return {"Quellora is up to date",
+UpdateNotice up_to_date_notice(std::string_view product, std::string_view current) {
+  return {std::string(product) + " is up to date",
           "You have the latest version (" + std::string(current) + "). Velmoa \U0001F64F"};
 }
 
-UpdateNotice updating_notice(std::string_view found) {
-  return {"Updating Quellora", "Version " + std::string(found) +
-                                   " is downloading; Quellora restarts when it is ready. "
-                                   "Velmoa \U0001F64F"};
+UpdateNotice updating_notice(std::string_view product, std::string_view found) {
+  return {"Updating " + std::string(product), "Version " + std::string(found) +
+                                                  " is downloading; " + std::string(product) +
+                                                  " restarts when it is ready. Velmoa \U0001F64F"};
 }
 
-UpdateNotice cannot_install_notice(std::string_view site_host) {
-  return {"Quellora",
+UpdateNotice cannot_install_notice(std::string_view product, std::string_view site_host) {
+  return {std::string(product),
           "The update couldn't be installed just now. Please try again later, or download it "
           "from " +
               std::string(site_host) + "/apps."};
@@ -31,16 +31,18 @@ void run_update_check(platform::Application& app, TrayHost& host, UpdateChecks& 
   const auto say = [&](const UpdateNotice& notice) {
     checks.deliver(stop, [&] { host.notify_unless_shielded(app, notice.title, notice.body); });
   };
+  const std::string_view product = app.config().identity.product_name;
   auto updater = app.create_updater(stop);
-  if (!updater) return say(cannot_check_notice());
+  if (!updater) return say(cannot_check_notice(product));
 
   const auto answer = (*updater)->check();
-  if (!answer) return say(cannot_check_notice());
-  if (!*answer) return say(up_to_date_notice(app.config().identity.version));
+  if (!answer) return say(cannot_check_notice(product));
+  if (!*answer) return say(up_to_date_notice(product, app.config().identity.version));
 
   const platform::FoundUpdate& found = **answer;
-  say(updating_notice(found.version));
-  if (!(*updater)->download_and_install(found)) return say(cannot_install_notice(host.site_host()));
+  say(updating_notice(product, found.version));
+  if (!(*updater)->download_and_install(found))
+    return say(cannot_install_notice(product, host.site_host()));
   // The new program starts from the UI thread, after what is already queued there. The other
   // checks are stopped and joined first: a download still running removes its temporary file
   // as it ends, which a new program image would never do.

@@ -18,14 +18,15 @@ struct UpdateNotice {
   std::string body;
 };
 
+// Each names the product (`product`, the identity's name).
 // A: the updater cannot be set up, or the check fails.
-UpdateNotice cannot_check_notice();
+UpdateNotice cannot_check_notice(std::string_view product);
 // B: no newer version than `current`.
-UpdateNotice up_to_date_notice(std::string_view current);
+UpdateNotice up_to_date_notice(std::string_view product, std::string_view current);
 // C: version `found` is being downloaded.
-UpdateNotice updating_notice(std::string_view found);
+UpdateNotice updating_notice(std::string_view product, std::string_view found);
 // D: the download, verification or installation failed; names `site_host` + "/apps".
-UpdateNotice cannot_install_notice(std::string_view site_host);
+UpdateNotice cannot_install_notice(std::string_view product, std::string_view site_host);
 
 // The whole flow on the calling thread; ends with a notice, or restarts the application
 // (through its UI thread) after a successful install. Once `stop` is requested the updater

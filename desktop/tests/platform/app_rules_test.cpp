@@ -21,7 +21,7 @@ namespace {
 using platform::fake::CallLog;
 using platform::fake::FakeApplication;
 
-platform::WindowSpec spec(std::string label) {
+platform::WindowSpec window_entry(std::string label) {
   platform::WindowSpec s;
   s.config.label = std::move(label);
   s.config.url = "index.html";
@@ -34,14 +34,14 @@ class AppRules : public ::testing::Test {
 };
 
 TEST_F(AppRules, OneWindowPerLabelAndOnlyOnTheUiThread) {
-  ASSERT_TRUE(app_.create_window(spec("main")));
-  const auto again = app_.create_window(spec("main"));
+  ASSERT_TRUE(app_.create_window(window_entry("main")));
+  const auto again = app_.create_window(window_entry("main"));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "a window labelled main already exists");
-  EXPECT_TRUE(app_.create_window(spec("other")));
+  EXPECT_TRUE(app_.create_window(window_entry("other")));
 
   base::Result<platform::WindowPtr> elsewhere;
-  std::thread([&] { elsewhere = app_.create_window(spec("third")); }).join();
+  std::thread([&] { elsewhere = app_.create_window(window_entry("third")); }).join();
   ASSERT_FALSE(elsewhere);
   EXPECT_EQ(elsewhere.error().message, "windows are created on the UI thread");
   EXPECT_EQ(app_.window("third"), nullptr);

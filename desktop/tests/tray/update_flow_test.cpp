@@ -78,10 +78,10 @@ struct UpdateHost : FakeHost {
 };
 
 TEST(UpdateNotices, ExactTexts) {
-  EXPECT_EQ(tray::up_to_date_notice("1.1.0-rc.1+b7").body,
+  EXPECT_EQ(tray::up_to_date_notice("Quellora", "1.1.0-rc.1+b7").body,
             "You have the latest version (1.1.0-rc.1+b7). Velmoa 🙏");
   const std::string host(app::site_host());
-  EXPECT_EQ(tray::cannot_install_notice(host).body,
+  EXPECT_EQ(tray::cannot_install_notice("Quellora", host).body,
             "The update couldn't be installed just now. Please try again later, or download it "
             "from " +
                 host + "/apps.");

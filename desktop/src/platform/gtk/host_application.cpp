@@ -90,11 +90,10 @@ std::unique_ptr<Hotkeys> HostApplication::make_hotkeys() {
 Result<void> HostApplication::build() { return assemble(definition_, *this, *this); }
 
 Result<void> HostApplication::prepare() {
-  // The handle always offers an opener and notifications, attached or not.
-  if (!opener_) opener_ = std::make_unique<GioOpener>();
-  if (!notifications_)
-    notifications_ =
-        std::make_unique<DesktopNotifications>(*this, definition_.config.identity.product_name);
+  // The handle always offers an opener and notifications, attached or not (attaching is
+  // idempotent: a service the definition attached stays as it is).
+  attach(ServiceKind::opener);
+  attach(ServiceKind::notifications);
   // `quellora --toggle` is a press and release of every hotkey, with the caller's token.
   toggle_ =
       serve_toggle(session_bus(), definition_.config.identity.identifier, definition_.hotkeys,

@@ -178,9 +178,9 @@ class EngineView final : public WebView {
         [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
           return on_navigation(args);
         });
-    TRY(check(view_->add_NavigationStarting(navigation.get(), token()),
+    TRY(check(view_->add_NavigationStarting(navigation.get(), &token_),
               "the navigation rule could not be attached"));
-    TRY(check(view_->add_FrameNavigationStarting(navigation.get(), token()),
+    TRY(check(view_->add_FrameNavigationStarting(navigation.get(), &token_),
               "the navigation rule could not be attached"));
     TRY(check(view_->add_NewWindowRequested(
                   make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
@@ -188,7 +188,7 @@ class EngineView final : public WebView {
                         return on_new_window(args);
                       })
                       .get(),
-                  token()),
+                  &token_),
               "the new-window rule could not be attached"));
     TRY(check(downloads.add_DownloadStarting(
                   make_handler<ICoreWebView2DownloadStartingEventHandler>(
@@ -196,7 +196,7 @@ class EngineView final : public WebView {
                         return on_download(args);
                       })
                       .get(),
-                  token()),
+                  &token_),
               "downloads could not be watched"));
     TRY(check(view_->add_WebResourceRequested(
                   make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
@@ -204,7 +204,7 @@ class EngineView final : public WebView {
                         return on_resource(args);
                       })
                       .get(),
-                  token()),
+                  &token_),
               "the built-in pages could not be served"));
     TRY(check(view_->add_ProcessFailed(
                   make_handler<ICoreWebView2ProcessFailedEventHandler>(
@@ -212,7 +212,7 @@ class EngineView final : public WebView {
                         return on_process_failed(args);
                       })
                       .get(),
-                  token()),
+                  &token_),
               "the page process could not be watched"));
     TRY(check(
         controller_->add_AcceleratorKeyPressed(
@@ -220,12 +220,10 @@ class EngineView final : public WebView {
                 [this](ICoreWebView2Controller*,
                        ICoreWebView2AcceleratorKeyPressedEventArgs* args) { return on_key(args); })
                 .get(),
-            token()),
+            &token_),
         "keys could not be watched"));
     return {};
   }
-
-  EventRegistrationToken* token() { return &tokens_.emplace_back(); }
 
   // Refused unless the rule allows it, also when the rule could not answer.
   HRESULT on_navigation(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -326,7 +324,6 @@ class EngineView final : public WebView {
 
   // Closing the controller drops every handler the view registered with it.
   void detach() {
-    tokens_.clear();
     if (controller_) (void)controller_->Close();
     view_.reset();
     controller_.reset();
@@ -367,7 +364,9 @@ class EngineView final : public WebView {
   std::vector<std::string> scripts_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
-  std::vector<EventRegistrationToken> tokens_;
+  // The handlers are never removed one by one (closing the controller drops them all), so their
+  // tokens are not kept.
+  EventRegistrationToken token_{};
   RECT bounds_{};
   bool visible_ = true;
   std::optional<COREWEBVIEW2_COLOR> background_;

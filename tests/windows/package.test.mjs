@@ -10,7 +10,7 @@ import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { WineDesktop, RECORDING_ENGINE, SDK_LOADER, waitFor } from './support/wine-desktop.mjs';
-import { buildMsi, msiTable, msiexec, installedProducts, userFolder, IDENTIFIER } from './support/msi.mjs';
+import { buildMsi, msiTable, msiexec, installedProducts, removeMsis, userFolder, IDENTIFIER } from './support/msi.mjs';
 
 // The package carries the SDK's loader; the installed program runs over the recording engine.
 const skip = (!existsSync(SDK_LOADER) || !existsSync(RECORDING_ENGINE)) && 'the WebView2 SDK was not restored (no dotnet)';
@@ -27,7 +27,10 @@ before(async () => {
     rebuilt: await buildMsi('1.0.0', { name: 'quellora-1.0.0-rebuilt.msi' }),
   };
 });
-after(async () => { await desktop?.stop(); });
+after(async () => {
+  await desktop?.stop();
+  await removeMsis();
+});
 
 test("the package's tables: a per-user install, its Apps & features entry, the shortcut's AppUserModelID, the upgrade rules", { skip }, async () => {
   const rows = (table) => msiTable(msi['1.0.0'], table);

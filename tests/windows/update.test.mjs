@@ -9,14 +9,14 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdir, mkdtemp, readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { startSite } from '../../site/harness.mjs';
 import { WineDesktop, BUILD_DIR, ROOT, SDK_LOADER, waitFor } from './support/wine-desktop.mjs';
-import { buildMsi, msiexec, installedProducts, userFolder, IDENTIFIER } from './support/msi.mjs';
+import { buildMsi, msiexec, installedProducts, removeMsis, userFolder, IDENTIFIER } from './support/msi.mjs';
 
 const run = promisify(execFile);
 const DRIVER = path.join(BUILD_DIR, 'update_driver.exe');
@@ -82,6 +82,9 @@ after(async () => {
   if (desktop && msi) await msiexec(desktop, ['/x', msi['1.1.0'], '/qn']).catch(() => {});
   await site?.stop();
   await desktop?.stop();
+  await removeMsis();
+  // The run's keys go with it.
+  if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
 async function versions() { return (await installedProducts(desktop)).map((p) => p.version); }

@@ -3,7 +3,7 @@
 // what Windows Installer recorded as installed (the entries of Apps & features).
 import { execFile } from 'node:child_process';
 import { realpathSync } from 'node:fs';
-import { mkdtemp } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -27,6 +27,12 @@ export async function buildMsi(version, { name = `quellora-${version}-x86_64.msi
     '--loader', SDK_LOADER, '--loader-licence', path.join(SDK_PACKAGE, 'LICENSE.txt'),
     '--loader-notice', path.join(SDK_PACKAGE, 'NOTICE.txt'), '--icon', ICON, '--out', out]);
   return out;
+}
+
+// Removes the packages made so far.
+export async function removeMsis() {
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+  scratch = undefined;
 }
 
 // One table of the package as msiinfo exports it: rows of named columns.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "update/install_form.hpp"
 #include "update/release_manifest.hpp"
 #include "update/semver.hpp"
 #include "update/transport_rule.hpp"
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   // The first byte picks the status and the form; the rest is the body.
   const int status = data[0] < 200 ? 200 : data[0] < 240 ? 204 : 200 + data[0] % 120;
-  const auto platform = data[0] & 1 ? kDebPlatform : kSingleFilePlatform;
+  constexpr InstallForm kForms[] = {InstallForm::single_file, InstallForm::deb, InstallForm::msi};
+  const auto platform = manifest_platform(kForms[data[0] % 3]);
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const auto answer = read_check_answer(status, body, platform, "1.1.0-rc.2+b1");

@@ -60,7 +60,9 @@ function desktopUpdate(_req, res, { knobs }, _body, params) {
     else res.end(body);
     return;
   }
-  if (!update || (!update.serveAlways && !isNewer(update.manifest.version, current))) {
+  // A release for one system only (target and arch set) is no answer to another.
+  const elsewhere = update?.target && (update.target !== target || update.arch !== arch);
+  if (!update || elsewhere || (!update.serveAlways && !isNewer(update.manifest.version, current))) {
     sendEmpty(res, 204);
     return;
   }
@@ -95,6 +97,10 @@ export async function handleApi(req, res, url, ctx) {
     body: bodyForLog(body),
     status: res.statusCode,
     at: new Date().toISOString(),
+    // What an update check asked for: the system, its processor and the running version.
+    ...(action === 'desktop_update' ? {
+      update: Object.fromEntries(['target', 'arch', 'current_version'].map((k) => [k, url.searchParams.get(k)])),
+    } : {}),
   }));
 
   const entry = Object.hasOwn(ACTIONS, action) ? ACTIONS[action] : null;

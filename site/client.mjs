@@ -1,8 +1,10 @@
 // A small https client for harnesses: it connects to the site's local address
-// while naming the site host (or the www host), and trusts the site's test authority.
+// while naming the site host (or the www host), and trusts the site's test authority (or
+// speaks plain http to a site started with --plain).
+import { request as httpRequest } from 'node:http';
 import { request as httpsRequest } from 'node:https';
 
-// base: { hostname, port, ca, siteHost }. Options: method, body (object → JSON,
+// base: { hostname, port, ca, siteHost, plain }. Options: method, body (object → JSON,
 // string sent as is), cookie (a value or "name=value"), host ("www" for the www host),
 // headers. Resolves { status, headers, text, json }; json is null when the body isn't JSON.
 export function siteRequest(base, path, options = {}) {
@@ -15,7 +17,7 @@ export function siteRequest(base, path, options = {}) {
   }
   if (options.cookie) headers.Cookie = options.cookie.includes('=') ? options.cookie : `vmrk_session=${options.cookie}`;
   return new Promise((resolve, reject) => {
-    const req = httpsRequest({
+    const req = (base.plain ? httpRequest : httpsRequest)({
       host: base.hostname,
       port: base.port,
       servername: host,

@@ -16,7 +16,7 @@ export function createKnobs() {
     slowMs: 0,
     forced: null, // { status, actions: Set }
     rejections: new Map(), // uuid -> { code, reason }
-    update: null, // { manifest, serveAlways, answer: { status, body, trickle } | null }
+    update: null, // { manifest, serveAlways, answer: { status, body, trickle } | null, target, arch }
     packages: new Map(), // file name -> { path (absolute), mode: 'normal' | 'stall' | 'oversize' | 'trickle' }
     googleName: 'Asha',
     requests: [],
@@ -107,7 +107,10 @@ const POST_HANDLERS = {
     need(a === null || (Number.isInteger(a.status) && a.status >= 200 && a.status <= 599
       && typeof a.body === 'string'), 'answer needs a status (200-599) and a body text');
     need(a === null || a.trickle === undefined || typeof a.trickle === 'boolean', 'answer.trickle must be a boolean');
-    knobs.update = { manifest: m, serveAlways: Boolean(body.serveAlways), answer: a };
+    // target and arch: the one system the release is for ("windows", "x86_64"); else any.
+    need((body.target === undefined && body.arch === undefined)
+      || (typeof body.target === 'string' && typeof body.arch === 'string'), 'target and arch go together, as strings');
+    knobs.update = { manifest: m, serveAlways: Boolean(body.serveAlways), answer: a, target: body.target, arch: body.arch };
     if (body.package === undefined) return {};
     const p = body.package;
     need(p && typeof p.path === 'string' && isAbsolute(p.path), 'package.path must be an absolute path');

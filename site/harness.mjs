@@ -44,11 +44,12 @@ function waitForListening(child) {
   });
 }
 
-export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1', port = 0, dataDir, control = true } = {}) {
+export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1', port = 0, dataDir, control = true, plain = false } = {}) {
   const ownDir = dataDir === undefined;
   const dir = ownDir ? mkdtempSync(join(tmpdir(), 'quellora-site-')) : dataDir;
   const args = [SERVER, '--host', host, '--port', String(port), '--site-host', siteHost, '--data', dir];
   if (control) args.push('--control');
+  if (plain) args.push('--plain');
   const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   running.add(child);
   child.once('exit', () => running.delete(child));
@@ -70,7 +71,7 @@ export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1',
   // For chromium's --ignore-certificate-errors-spki-list: trusts this server's key only.
   const serverCert = new X509Certificate(readFileSync(join(dirname(info.ca), 'server.pem')));
   const spki = createHash('sha256').update(serverCert.publicKey.export({ type: 'spki', format: 'der' })).digest('base64');
-  const base = { hostname: new URL(info.local).hostname, port: info.port, ca, siteHost };
+  const base = { hostname: new URL(info.local).hostname, port: info.port, ca, siteHost, plain };
   const request = (path, options) => siteRequest(base, path, options);
 
   async function call(name, body) {
@@ -112,12 +113,15 @@ export async function startSite({ siteHost = 'vmrk.example', host = '127.0.0.1',
       },
       // manifest null clears; packagePath (absolute) is served at the returned url, in
       // packageMode 'normal', 'stall', 'oversize' or 'trickle'; answer {status, body, trickle}
-      // replaces the manifest (trickle: one byte at a time).
-      setUpdate: (manifest, { packagePath, packageName, packageMode, serveAlways, answer } = {}) =>
+      // replaces the manifest (trickle: one byte at a time); target and arch ("windows",
+      // "x86_64") offer the release to that system alone.
+      setUpdate: (manifest, { packagePath, packageName, packageMode, serveAlways, answer, target, arch } = {}) =>
         post('update', {
           manifest,
           serveAlways,
           answer,
+          target,
+          arch,
           package: packagePath ? { path: packagePath, name: packageName, mode: packageMode } : undefined,
         }).then((a) => ({ url: a.url })),
       setGoogleName: (name) => post('google', { name }).then(() => undefined),

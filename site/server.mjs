@@ -1,9 +1,11 @@
 // The reference site: answers the calls and pages that Quellora Desktop relies on,
-// over https with a test certificate authority of its own.
+// over https with a test certificate authority of its own; with --plain over http instead, for
+// a client that cannot be given the test authority (the Windows program under Wine).
 //
-//   node site/server.mjs --host 127.0.0.1 --port 8443 --site-host vmrk.example --data DIR [--control]
+//   node site/server.mjs --host 127.0.0.1 --port 8443 --site-host vmrk.example --data DIR [--control] [--plain]
 //
 // Prints one JSON line once listening: {"port", "origin", "local", "ca", "control"}.
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:https';
 import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -22,13 +24,14 @@ function readOptions() {
       'site-host': { type: 'string', default: 'vmrk.example' },
       data: { type: 'string' },
       control: { type: 'boolean', default: false },
+      plain: { type: 'boolean', default: false },
     },
     strict: true,
   });
   const port = Number(values.port);
   if (!Number.isInteger(port) || port < 0 || port > 65535) throw new Error(`--port must be 0 to 65535, not ${values.port}`);
   if (!values.data) throw new Error('--data DIR is required');
-  return { host: values.host, port, siteHost: values['site-host'].toLowerCase(), dataDir: resolve(values.data), control: values.control };
+  return { host: values.host, port, siteHost: values['site-host'].toLowerCase(), dataDir: resolve(values.data), control: values.control, plain: values.plain };
 }
 
 function originOf(scheme, host, port) {
@@ -58,7 +61,8 @@ async function main() {
   };
   const route = createRouter(ctx);
 
-  const server = createServer({ key: tls.key, cert: tls.cert }, (req, res) => {
+  const scheme = options.plain ? 'http' : 'https';
+  const handle = (req, res) => {
     res.setHeader('X-Content-Type-Options', 'nosniff');
     route(req, res).catch((err) => {
       process.stderr.write(`site: ${req.method} ${req.url.split('?')[0]}: ${err.stack ?? err}\n`);
@@ -69,8 +73,9 @@ async function main() {
         res.destroy();
       }
     });
-  });
-  server.on('secureConnection', (socket) => {
+  };
+  const server = options.plain ? createHttpServer(handle) : createServer({ key: tls.key, cert: tls.cert }, handle);
+  server.on(options.plain ? 'connection' : 'secureConnection', (socket) => {
     sockets.add(socket);
     socket.on('close', () => sockets.delete(socket));
   });
@@ -81,8 +86,8 @@ async function main() {
     server.listen(options.port, options.host, done);
   });
   const { port } = server.address();
-  ctx.origin = originOf('https', options.siteHost, port);
-  ctx.wwwOrigin = originOf('https', `www.${options.siteHost}`, port);
+  ctx.origin = originOf(scheme, options.siteHost, port);
+  ctx.wwwOrigin = originOf(scheme, `www.${options.siteHost}`, port);
   const localHost = options.host === '0.0.0.0' || options.host === '::' ? '127.0.0.1' : options.host;
 
   const stop = () => {
@@ -97,7 +102,7 @@ async function main() {
   process.stdout.write(`${JSON.stringify({
     port,
     origin: ctx.origin,
-    local: originOf('https', localHost, port),
+    local: originOf(scheme, localHost, port),
     ca: tls.caPath,
     control: options.control,
   })}\n`);

@@ -103,6 +103,32 @@ test('update: 204 until a newer release is configured, then its manifest and pac
   assert.equal((await check('1.1.0')).status, 204);
 });
 
+test('update: a Windows release answers only Windows checks, on a site started on plain http', async (t) => {
+  const site = await startSite({ plain: true });
+  const dir = mkdtempSync(join(tmpdir(), 'site-update-'));
+  t.after(async () => {
+    await site.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+  assert.match(site.origin, /^http:\/\//);
+  const packagePath = join(dir, 'quellora-1.2.0-x86_64.msi');
+  writeFileSync(packagePath, 'msi bytes');
+  const manifest = {
+    version: '1.2.0', notes: '', pub_date: '2024-02-01T00:00:00Z',
+    platforms: { 'windows-x86_64': { url: '', signature: 'sig' } },
+  };
+  const { url } = await site.control.setUpdate(manifest, { packagePath, target: 'windows', arch: 'x86_64' });
+  assert.equal(url, `${site.origin}/downloads/quellora-1.2.0-x86_64.msi`);
+  const check = (target, arch) =>
+    site.request(`/api.php?action=desktop_update&target=${target}&arch=${arch}&current_version=1.1.0`);
+  assert.equal((await check('windows', 'x86_64')).status, 200);
+  assert.equal((await check('linux', 'x86_64')).status, 204);
+  assert.equal((await check('windows', 'aarch64')).status, 204);
+  assert.equal((await site.request(new URL(url).pathname)).text, 'msi bytes');
+  const asked = (await site.control.requests()).filter((r) => r.action === 'desktop_update').map((r) => r.update);
+  assert.deepEqual(asked[0], { target: 'windows', arch: 'x86_64', current_version: '1.1.0' });
+});
+
 test('update test controls: raw answers, and packages that stall, grow without end or are missing', async (t) => {
   const site = await startSite();
   const dir = mkdtempSync(join(tmpdir(), 'site-update-'));

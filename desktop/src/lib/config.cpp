@@ -75,6 +75,7 @@ platform::UpdaterConfig updater() {
                     "/api.php?action=desktop_update&target={{target}}&arch={{arch}}"
                     "&current_version={{current_version}}"},
       .public_key = std::string(build::kUpdaterPublicKey),
+      .windows_install_mode = "passive",
   };
 }
 

@@ -71,6 +71,9 @@ struct Grant {
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // with {{target}}, {{arch}}, {{current_version}}
   std::string public_key;              // base64 of the minisign public-key file
+  // How Windows Installer shows an update it was handed: "passive" is a progress bar alone,
+  // with nothing to answer.
+  std::string windows_install_mode;
 };
 
 // What the web engine may use: product choices, which each backend maps to its engine's own

@@ -37,7 +37,7 @@ Result<update::UpdaterSettings> updater_settings(const AppConfig& config,
   settings.key = key;
   settings.current_version = config.identity.version;
   settings.program = program;
-  settings.deb_folder = TRY(app_cache_folder(config.identity)) / "updates";
+  settings.package_folder = TRY(app_cache_folder(config.identity)) / "updates";
 #if QUELLORA_TEST_COMMANDS
   // Test builds only: the stall and trickle tests need not wait minutes.
   auto& limits = settings.limits;

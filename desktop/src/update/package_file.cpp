@@ -98,6 +98,8 @@ base::Result<void> TempPackage::write(std::span<const std::byte> bytes) {
 
 base::Result<void> TempPackage::finish() { return file_.finish(); }
 
+base::Result<void> TempPackage::seal() { return file_.seal(); }
+
 base::Result<void> TempPackage::read_back(
     const std::function<void(std::span<const std::byte>)>& sink) const {
   std::array<std::byte, kReadBlock> block;

@@ -4,6 +4,7 @@
 // the running program's file.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -40,6 +41,11 @@ class TempPackage {
   // Flushes the bytes to disk; from here on any write is foreign. (The file is read-only for
   // every open but ours from its creation.)
   base::Result<void> finish();
+  // From here on the file is only read, by anyone (platform::os::DownloadFile::seal): for a
+  // package that the system's installer reads by its name.
+  base::Result<void> seal();
+  // The open file, for handing it on to the installer's process.
+  std::intptr_t native_handle() const { return file_.native_handle(); }
   // Reads the whole file from the start, through its own handle, block by block.
   base::Result<void> read_back(const std::function<void(std::span<const std::byte>)>& sink) const;
   // Reads the first bytes (for the magic check), through its own handle.

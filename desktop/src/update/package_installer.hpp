@@ -1,6 +1,7 @@
 #pragma once
-// What the updater needs of the system's package installer, for the .deb form: a verified
-// package file handed over, and the installer's verdict. (The single file is replaced by the
+// What the updater needs of the system's package installer, for the .deb and MSI forms: a
+// verified package file handed over, and the installer's verdict (on Windows the installer
+// takes over and this process ends inside `install`). (The single file is replaced by the
 // updater itself, `TempPackage::replace`.)
 
 #include <chrono>

@@ -37,8 +37,9 @@ base::Result<void> read_body(HttpAnswer& answer, std::size_t limit, Sink&& sink)
 UpdaterFlow::UpdaterFlow(UpdaterSettings settings, std::unique_ptr<HttpClient> http,
                          std::unique_ptr<PackageInstaller> installer, std::stop_token stop)
     : settings_(std::move(settings)),
-      rules_(settings_.key, settings_.current_version, install_form(settings_.program)),
-      place_(download_place(rules_.form(), settings_.program, settings_.deb_folder)),
+      rules_(settings_.key, settings_.current_version,
+             install_form(settings_.target, settings_.program)),
+      place_(download_place(rules_.form(), settings_.program, settings_.package_folder)),
       http_(std::move(http)),
       installer_(std::move(installer)),
       stop_(std::move(stop)) {}
@@ -57,9 +58,15 @@ base::Result<std::unique_ptr<HttpAnswer>> UpdaterFlow::fetch(HttpTransfer& trans
   return fail("too many redirects");
 }
 
+void UpdaterFlow::remove_leftovers(const UpdaterSettings& settings) {
+  const auto form = install_form(settings.target, settings.program);
+  TempPackage::remove_leftovers(
+      download_place(form, settings.program, settings.package_folder).folder,
+      settings.program.filename().string());
+}
+
 base::Result<std::optional<Release>> UpdaterFlow::check() {
-  // What a killed run left behind goes now; a download of a check still running stays.
-  TempPackage::remove_leftovers(place_.folder, settings_.program.filename().string());
+  remove_leftovers(settings_);
 
   const auto transfer = http_->transfer(stop_, settings_.limits.pace.grace);
   const auto answer = TRY(fetch(*transfer, settings_.endpoint, "application/json"));
@@ -90,7 +97,7 @@ base::Result<void> UpdaterFlow::download_and_install(const Release& release) {
 
   // Past this point the installed program changes; a stop that came in time prevents it.
   if (stop_.stop_requested()) return fail("stopped");
-  if (rules_.form() != InstallForm::deb) return file.replace(settings_.program);
+  if (!installs_through_installer(rules_.form())) return file.replace(settings_.program);
 
   // The installer may read the file by its path, so it is checked right before the hand-over
   // (above), all through the wait (the installer asks) and after the verdict: touched before,
@@ -116,6 +123,9 @@ base::Result<TempPackage> UpdaterFlow::download(const std::string& url) {
   TRY(read_body(*answer, limits.max_package_bytes,
                 [&](std::span<const std::byte> bytes) { return file.write(bytes); }));
   TRY(file.finish());
+  // A package for the system's installer is read by it later, by its name: from here on the
+  // file is only read, by anyone, and it is judged as it is then.
+  if (installs_through_installer(rules_.form())) TRY(file.seal());
   return file;
 }
 

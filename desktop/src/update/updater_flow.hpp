@@ -21,6 +21,7 @@
 #include "update/release_manifest.hpp"
 #include "update/transfer_deadline.hpp"
 #include "update/update_rules.hpp"
+#include "update/update_target.hpp"
 
 namespace quellora::update {
 
@@ -44,10 +45,13 @@ struct UpdaterLimits {
 struct UpdaterSettings {
   std::string product_name;  // names the program to the site (the HTTP client's User-Agent)
   std::string endpoint;      // filled in
+  // The system the program was built for, as the endpoint names it ("linux", "windows"):
+  // with the program's place it gives the install form.
+  std::string target = std::string(kTarget);
   PublicKey key;
   std::string current_version;
-  std::filesystem::path program;     // the running program's file
-  std::filesystem::path deb_folder;  // where a .deb waits for the package installer
+  std::filesystem::path program;         // the running program's file
+  std::filesystem::path package_folder;  // where a .deb or an MSI waits for the installer
   UpdaterLimits limits;
 };
 
@@ -58,6 +62,11 @@ class UpdaterFlow {
  public:
   UpdaterFlow(UpdaterSettings settings, std::unique_ptr<HttpClient> http,
               std::unique_ptr<PackageInstaller> installer, std::stop_token stop);
+
+  // Removes what earlier runs left in the download's place: a killed run's download, or a
+  // package an installer was handed and has finished with (on Windows msiexec holds it while it
+  // runs, so it can only go at the next start). A download of a check still running stays.
+  static void remove_leftovers(const UpdaterSettings& settings);
 
   // Removes a killed run's leftovers, then asks the endpoint: nothing when this program is
   // the newest, the release offered for this install's form otherwise.

@@ -67,6 +67,7 @@ TEST(Config, IdentityTrayAndUpdater) {
                 "/api.php?action=desktop_update&target={{target}}&arch={{arch}}"
                 "&current_version={{current_version}}");
   EXPECT_EQ(config.updater.public_key, build::kUpdaterPublicKey);
+  EXPECT_EQ(config.updater.windows_install_mode, "passive");
 }
 
 TEST(Config, BridgeScriptIsEmbeddedForTheSiteHost) {

@@ -33,7 +33,7 @@ TEST(FlowUpdater, SettingsNameThisTargetAndWaitInTheCacheFolder) {
 #endif
   EXPECT_EQ(settings->current_version, "1.1.0+build.7");
   EXPECT_EQ(settings->program, "/opt/app/quellora");
-  EXPECT_EQ(settings->deb_folder, *platform::app_cache_folder(config().identity) / "updates");
+  EXPECT_EQ(settings->package_folder, *platform::app_cache_folder(config().identity) / "updates");
 }
 
 TEST(FlowUpdater, NoSettingsWithoutEndpointKeyOrProgram) {

@@ -1,20 +1,11 @@
 #include "support/loopback_client.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <spawn.h>
-#include <sys/types.h>
-#endif
-
 #include <array>
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
 
-#ifndef _WIN32
-extern char** environ;
-#endif
+#include "support/linux_python.hpp"
 
 namespace quellora::testing {
 
@@ -47,33 +38,7 @@ std::string unhex(std::string_view digits) {
 // Starts the client with the control port; it runs until this program closes the control
 // connection, at its exit.
 void start_client(std::uint16_t control_port) {
-  const std::string python = QUELLORA_TEST_PYTHON;
-  const std::string script = QUELLORA_LOOPBACK_CLIENT;
-  const std::string port = std::to_string(control_port);
-#ifdef _WIN32
-  // Wine runs a Linux program given by its path on drive Z:, the root of the Linux side, and
-  // hands it the other arguments as they are.
-  const std::string line = "\"Z:" + python + "\" \"" + script + "\" " + port;
-  std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(
-                        CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0)),
-                    L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
-                        static_cast<int>(wide.size()));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-    throw std::runtime_error("cannot start " + line);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-#else
-  std::array<char*, 4> argv{const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
-                            const_cast<char*>(port.c_str()), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, python.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + python + " " + script);
-#endif
+  start_linux_python(QUELLORA_LOOPBACK_CLIENT, std::to_string(control_port));
 }
 
 }  // namespace

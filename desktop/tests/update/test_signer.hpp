@@ -69,5 +69,7 @@ class Signer {
 
 inline const std::string kElf = std::string("\x7f") + "ELF\x02\x01 the new program";
 inline const std::string kDeb = "!<arch>\ndebian-binary   2.0\n";
+inline const std::string kMsi =
+    std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + " a Windows Installer package";
 
 }  // namespace quellora::update

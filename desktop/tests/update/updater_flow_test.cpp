@@ -152,7 +152,8 @@ class UpdaterFlowTest : public ::testing::Test {
     s.key = ours_.key();
     s.current_version = "1.1.0";
     s.program = std::move(program);
-    s.deb_folder = dir_ / "cache" / "updates";
+    s.target = "linux";
+    s.package_folder = dir_ / "cache" / "updates";
     s.limits.max_package_bytes = 64 * 1024;
     return s;
   }
@@ -315,56 +316,72 @@ TEST_F(UpdaterFlowTest, TheSingleFileIsReplacedOnlyByTheVerifiedOfferedPackage) 
   }
 }
 
-TEST_F(UpdaterFlowTest, TheDebGoesToTheInstallerOnlyVerifiedAndBeforeAStop) {
+TEST_F(UpdaterFlowTest, ThePackageGoesToTheInstallerOnlyVerifiedAndBeforeAStop) {
+  // The two forms the system's installer takes: a .deb under /usr, an MSI on Windows.
+  const struct Form {
+    const char* target;
+    const char* program;
+    std::string package, other;  // its own package, and the other form's
+    const char* suffix;
+  } forms[] = {
+      {"linux", "/usr/bin/quellora", kDeb, kElf, ".deb"},
+      {"windows", "C:/Users/asha/AppData/Local/Programs/Quellora/quellora.exe", kMsi, kDeb, ".msi"},
+  };
   const struct Row {
     const char* name;
-    std::string served, signed_comment;
+    bool other_form;
+    const char* signed_comment;
     base::Result<void> verdict;
     bool stop_at_end;
     const char* error;  // nullptr: installed
     int handed;
   } rows[] = {
-      {"verified", kDeb, "version:1.2.0", {}, false, nullptr, 1},
-      {"refused by the installer", kDeb, "version:1.2.0", fail("not authorised"), false,
+      {"verified", false, "version:1.2.0", {}, false, nullptr, 1},
+      {"refused by the installer", false, "version:1.2.0", fail("not authorised"), false,
        "not authorised", 1},
-      {"a single file offered to a .deb install",
-       kElf,
+      {"another form's package",
+       true,
        "version:1.2.0",
        {},
        false,
        "the package is not of this install's form",
        0},
       {"an older signed release offered as new",
-       kDeb,
+       false,
        "version:1.1.5",
        {},
        false,
        "the signed version is not the offered one",
        0},
-      {"a stop after verification", kDeb, "version:1.2.0", {}, true, "stopped", 0},
+      {"a stop after verification", false, "version:1.2.0", {}, true, "stopped", 0},
   };
-  for (const auto& row : rows) {
-    serve({{kPackage, package(row.served)}});
-    handed_ = Handed{};
-    handed_.verdict = row.verdict;
-    stop_ = {};
-    if (row.stop_at_end) wire_.at_end = [this] { stop_.request_stop(); };
-    auto updater = flow(settings("/usr/bin/quellora"));
-    const auto done =
-        updater.download_and_install(offer(ours_.sign(row.served, row.signed_comment)));
-    if (!row.error) {
-      EXPECT_TRUE(done) << row.name << ": " << done.error().message;
-    } else {
-      ASSERT_FALSE(done) << row.name;
-      EXPECT_EQ(done.error().message, row.error) << row.name;
+  for (const auto& form : forms) {
+    for (const auto& row : rows) {
+      const std::string name = std::string(form.target) + ", " + row.name;
+      const std::string& served = row.other_form ? form.other : form.package;
+      serve({{kPackage, package(served)}});
+      handed_ = Handed{};
+      handed_.verdict = row.verdict;
+      stop_ = {};
+      if (row.stop_at_end) wire_.at_end = [this] { stop_.request_stop(); };
+      auto s = settings(form.program);
+      s.target = form.target;
+      auto updater = flow(std::move(s));
+      const auto done = updater.download_and_install(offer(ours_.sign(served, row.signed_comment)));
+      if (!row.error) {
+        EXPECT_TRUE(done) << name << ": " << done.error().message;
+      } else {
+        ASSERT_FALSE(done) << name;
+        EXPECT_EQ(done.error().message, row.error) << name;
+      }
+      ASSERT_EQ(handed_.calls, row.handed) << name;
+      if (row.handed) {
+        EXPECT_EQ(handed_.bytes, form.package) << name;
+        EXPECT_EQ(handed_.suffix, form.suffix) << name;  // the installer tells a .deb by its name
+        EXPECT_EQ(handed_.deadline, seconds(15 * 60)) << name;
+      }
+      EXPECT_EQ(files_in(dir_ / "cache" / "updates"), std::vector<std::string>{}) << name;
     }
-    ASSERT_EQ(handed_.calls, row.handed) << row.name;
-    if (row.handed) {
-      EXPECT_EQ(handed_.bytes, kDeb) << row.name;
-      EXPECT_EQ(handed_.suffix, ".deb") << row.name;  // the installer tells a .deb by its name
-      EXPECT_EQ(handed_.deadline, seconds(15 * 60)) << row.name;
-    }
-    EXPECT_EQ(files_in(dir_ / "cache" / "updates"), std::vector<std::string>{}) << row.name;
   }
 }
 
@@ -401,6 +418,29 @@ TEST_F(UpdaterFlowTest, ATouchedDebIsNeverInstalled) {
   }
 }
 #endif
+
+TEST_F(UpdaterFlowTest, AnEarlierRunsPackageGoesFromTheDownloadsPlace) {
+  // A killed run's download, or an MSI msiexec was handed and has finished with: removed from
+  // where the form's downloads wait, and nothing else there.
+  const struct Form {
+    const char* target;
+    fs::path program, folder;
+  } forms[] = {
+      {"linux", program(), dir_ / "bin"},
+      {"windows", dir_ / "bin" / "quellora.exe", dir_ / "cache" / "updates"},
+  };
+  for (const auto& form : forms) {
+    fs::create_directories(form.folder);
+    const std::string stem = form.program.filename().string();
+    std::ofstream(form.folder / ("." + stem + "-update-Zz9Yy8.msi")) << "left";
+    std::ofstream(form.folder / "notes.txt") << "kept";
+    auto s = settings(form.program);
+    s.target = form.target;
+    UpdaterFlow::remove_leftovers(s);
+    EXPECT_FALSE(fs::exists(form.folder / ("." + stem + "-update-Zz9Yy8.msi"))) << form.target;
+    EXPECT_TRUE(fs::exists(form.folder / "notes.txt")) << form.target;
+  }
+}
 
 TEST_F(UpdaterFlowTest, TheCheckReadsTheManifestWithinItsLimits) {
   const std::string manifest = R"({"version":"1.2.0","platforms":{")" +

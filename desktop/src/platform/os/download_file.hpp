@@ -42,6 +42,15 @@ class DownloadFile {
   base::Result<void> write(std::span<const std::byte> bytes);
   // Flushes the bytes to disk; from here on any write is foreign.
   base::Result<void> finish();
+  // Once finished, for a file another program reads by its name: on Windows the writable
+  // handle gives way to a read-only one that still denies everyone else writing, renaming and
+  // removing (an installer that opens the file only to read, denying writes, can then share
+  // it), and the file must still be the one written; on Linux the watch goes on as it was.
+  // Whatever is checked afterwards is read through the new handle.
+  base::Result<void> seal();
+  // The open file as the system knows it (a HANDLE on Windows, a descriptor on Linux), for
+  // passing it on to the installer's process, which then holds the file as this one does.
+  std::intptr_t native_handle() const;
   // Reads from `offset` through the file's own handle; 0 at the end.
   base::Result<std::size_t> read_at(std::uint64_t offset, std::span<std::byte> into) const;
   // True while nobody else has touched the file, it holds the `size` bytes written, and its

@@ -4,9 +4,11 @@
 
 #include "platform/app_folders.hpp"
 #include "platform/app_rules.hpp"
+#include "platform/flow_updater.hpp"
 #include "platform/memory_tray.hpp"
 #include "platform/os/windows/wide_text.hpp"
 #include "platform/toggle.hpp"
+#include "platform/win32/app_user_model_id.hpp"
 #include "platform/win32/balloon_notifications.hpp"
 #include "platform/win32/frame_window.hpp"
 #include "platform/win32/guarded_callback.hpp"
@@ -14,6 +16,7 @@
 #include "platform/win32/notify_tray.hpp"
 #include "platform/win32/program_path.hpp"
 #include "platform/win32/shell_opener.hpp"
+#include "platform/win32/update/win32_updater.hpp"
 #ifdef QUELLORA_TEST_REMOTE
 #include "platform/win32/test_remote.hpp"
 #endif
@@ -48,6 +51,7 @@ HostApplication::HostApplication(AppDefinition definition)
       large_icon_(load_icon(false)),
       small_icon_(load_icon(true)) {
   (void)program_path();  // read now: after an update the file at that path is the new program
+  set_app_user_model_id(definition_.config.identity.identifier);
 }
 
 HostApplication::~HostApplication() {
@@ -84,7 +88,13 @@ void HostApplication::attach(ServiceKind kind) {
             std::make_unique<BalloonNotifications>(*this, [this] { return first_tray(); });
       break;
     case ServiceKind::updater:
-      break;  // the updater is the host's own code; nothing of the system to set up
+      // Read once: each check then makes its own updater from these settings.
+      if (!updater_settings_) {
+        updater_settings_ = updater_settings(definition_.config, program_path());
+        // A package handed to msiexec by the last run stays until msiexec is done with it.
+        if (*updater_settings_) update::UpdaterFlow::remove_leftovers(**updater_settings_);
+      }
+      break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = std::make_unique<Win32Hotkeys>(messages_->hwnd());
       break;
@@ -171,8 +181,12 @@ TrayPtr HostApplication::tray(std::string_view id) {
   return it == trays_.end() ? nullptr : it->second;
 }
 
-Result<UpdaterPtr> HostApplication::create_updater(std::stop_token) {
-  return fail("updates are not available on Windows yet");
+Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {
+  if (!updater_settings_) return fail(std::string(kNoUpdater));
+  const auto& settings = *updater_settings_;
+  if (!settings) return std::unexpected(settings.error());
+  // A copy: the next check starts afresh.
+  return make_updater(*settings, definition_.config.updater.windows_install_mode, std::move(stop));
 }
 
 Result<std::filesystem::path> HostApplication::data_dir() {

@@ -16,6 +16,7 @@
 #include "platform/builder.hpp"
 #include "platform/win32/handles.hpp"
 #include "platform/win32/message_window.hpp"
+#include "update/updater_flow.hpp"
 
 namespace quellora::platform::win32 {
 
@@ -94,6 +95,8 @@ class HostApplication final : public Application, private AssemblySteps {
   std::unique_ptr<MessageWindow> messages_;
   std::unique_ptr<Opener> opener_;
   std::unique_ptr<Notifications> notifications_;
+  // The updater's settings, once the updater is attached (or why it cannot be used).
+  std::optional<Result<update::UpdaterSettings>> updater_settings_;
   std::unique_ptr<Win32Hotkeys> hotkeys_;
   std::shared_ptr<WebEngine> engine_;
   std::map<std::string, std::shared_ptr<FrameWindow>, std::less<>> windows_;

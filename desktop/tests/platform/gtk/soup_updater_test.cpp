@@ -126,7 +126,7 @@ class SoupUpdaterTest : public ::testing::Test {
     s.key = *update::parse_public_key(kKey);
     s.current_version = "1.0.0";
     s.program = dir_ / "bin" / "quellora";
-    s.deb_folder = dir_ / "cache" / "updates";
+    s.package_folder = dir_ / "cache" / "updates";
     s.limits.read_timeout = std::chrono::seconds(2);
     s.limits.pace.grace = std::chrono::seconds(2);
     s.limits.pace.floor_rate = 1000;  // the 1000-byte package: one more second

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/os/error_text.hpp"
 #include "platform/os/posix/tamper_watch.hpp"
 #include "platform/os/posix/unique_fd.hpp"
-#include "platform/os/error_text.hpp"
 
 namespace quellora::platform::os {
 
@@ -142,6 +142,10 @@ bool DownloadFile::intact(std::uint64_t size) {
   return ::stat(state_->path.c_str(), &named) == 0 && named.st_dev == mine.st_dev &&
          named.st_ino == mine.st_ino;
 }
+
+base::Result<void> DownloadFile::seal() { return {}; }
+
+std::intptr_t DownloadFile::native_handle() const { return state_->file.get(); }
 
 void DownloadFile::handed_over() { state_->watch.allow_opens(); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/os/error_text.hpp"
@@ -40,6 +41,8 @@ struct DownloadFile::State {
   }
   std::filesystem::path path;
   HANDLE handle = INVALID_HANDLE_VALUE;
+  bool sealed = false;  // the handle only reads, and cannot remove the file
+  Identity identity;    // the file written, once sealed
   bool kept = false;
 };
 
@@ -50,7 +53,20 @@ DownloadFile::~DownloadFile() {
   if (!state_ || state_->kept) return;
   // Removed through its own handle: whoever else took the name meanwhile keeps it.
   FILE_DISPOSITION_INFO remove{TRUE};
-  (void)::SetFileInformationByHandle(state_->handle, FileDispositionInfo, &remove, sizeof remove);
+  if (!state_->sealed) {
+    (void)::SetFileInformationByHandle(state_->handle, FileDispositionInfo, &remove, sizeof remove);
+    return;
+  }
+  // A sealed handle cannot remove: the name is opened for that once it is closed, and only
+  // the file that was written goes.
+  ::CloseHandle(std::exchange(state_->handle, INVALID_HANDLE_VALUE));
+  const HANDLE named = ::CreateFileW(state_->path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return;  // held by someone else: a leftover for later
+  if (identity_of(named) == state_->identity)
+    (void)::SetFileInformationByHandle(named, FileDispositionInfo, &remove, sizeof remove);
+  ::CloseHandle(named);
 }
 
 // The per-user folders are the user's alone by their inherited permissions; what is left is
@@ -110,6 +126,35 @@ base::Result<void> DownloadFile::write(std::span<const std::byte> bytes) {
 base::Result<void> DownloadFile::finish() {
   if (!::FlushFileBuffers(state_->handle)) return last_failure("cannot flush the download file");
   return {};
+}
+
+// Windows cannot narrow what a handle shares, and an installer that denies writes while it
+// reads cannot open a file that is open for writing: the writable handle closes and a
+// read-only one opens in its place, sharing reading alone. Someone may slip in between; the
+// file must be the one written, and everything judged afterwards is read through the new
+// handle, which nobody can change from then on.
+base::Result<void> DownloadFile::seal() {
+  if (state_->sealed) return {};
+  const auto written = identity_of(state_->handle);
+  if (!written) return last_failure("cannot read the download file");
+  ::CloseHandle(std::exchange(state_->handle, INVALID_HANDLE_VALUE));
+  const HANDLE handle =
+      ::CreateFileW(state_->path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // The file can no longer be removed through a handle of ours: as a leftover it goes later.
+    state_->kept = true;
+    return last_failure("cannot reopen the download file");
+  }
+  state_->handle = handle;
+  state_->sealed = true;
+  state_->identity = *written;
+  if (identity_of(handle) != written) return base::fail("another program touched the download");
+  return {};
+}
+
+std::intptr_t DownloadFile::native_handle() const {
+  return reinterpret_cast<std::intptr_t>(state_->handle);
 }
 
 base::Result<std::size_t> DownloadFile::read_at(std::uint64_t offset,

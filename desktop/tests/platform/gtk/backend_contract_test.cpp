@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,12 +74,30 @@ class GtkDriver final : public BackendDriver {
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
     event->key.keyval = key.key == platform::Key::q ? GDK_KEY_q : GDK_KEY_VoidSymbol;
+    event->key.length = 1;
+    event->key.string = g_strdup("q");
     event->key.state = (key.modifiers & platform::Accelerator::control) ? GDK_CONTROL_MASK : 0;
     event->key.time = GDK_CURRENT_TIME;
     gdk_event_set_device(
         event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_grab_focus(GTK_WIDGET(view_of(window)));  // where a click would put it
     gtk_widget_event(toplevel, event);
     gdk_event_free(event);
+  }
+  std::string keys_the_page_saw(platform::Window& window) override {
+    // Written down by the page's own listener, read back without blocking the loop: the answer
+    // lands in the next call's.
+    auto* seen = &seen_[&window];
+    webkit_web_view_evaluate_javascript(
+        view_of(window), "window.__keys || ''", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          auto value = GRef<JSCValue>::adopt(
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+          g_autofree char* text = value ? jsc_value_to_string(value.get()) : nullptr;
+          if (text) *static_cast<std::string*>(data) = text;
+        },
+        seen);
+    return *seen;
   }
   void page_crashes(platform::Window& window) override {
     webkit_web_view_terminate_web_process(view_of(window));
@@ -119,6 +138,7 @@ class GtkDriver final : public BackendDriver {
 
  private:
   std::vector<GRef<WebKitDownload>> downloads_;
+  std::map<platform::Window*, std::string> seen_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Gtk, BackendContract, ::testing::Values(DriverFactory([] {

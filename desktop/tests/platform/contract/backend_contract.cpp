@@ -44,6 +44,10 @@ platform::WindowSpec main_window() {
   spec.config.url = "a.html";
   spec.config.title = "Contract";
   spec.config.inner_size = {400, 300};
+  // Counts the keys the page sees (the pages that can run it).
+  spec.init_script =
+      "addEventListener('keydown', function (e) { window.__keys = (window.__keys ? window.__keys + "
+      "' ' : '') + (e.ctrlKey ? 'Control+' : '') + e.key; }, true);";
   return spec;
 }
 
@@ -202,6 +206,24 @@ TEST_P(BackendContract, CloseKeysDownloadsAndCrashesAreReportedForTheCoreToDecid
 
     driver->page_crashes(*window);
     EXPECT_TRUE(driver->wait_until([&] { return crashes == 1; }));
+  });
+}
+
+TEST_P(BackendContract, AKeyTheCoreTakesNeverReachesThePageAndOneItLeavesDoes) {
+  auto driver = GetParam()();
+  (void)run(*driver, [&](Application& app) {
+    const auto window = open(*driver, app, main_window());
+    ASSERT_TRUE(window);
+    const platform::Accelerator ctrl_q{platform::Accelerator::control, platform::Key::q};
+    const platform::Accelerator plain_q{0, platform::Key::q};
+    window->on_event([&](WindowEvent event) { return event.key == ctrl_q; });
+    // Keys reach the page in order: once the second is there, the first would be too.
+    driver->user_presses(*window, ctrl_q);
+    driver->user_presses(*window, plain_q);
+    driver->user_presses(*window, ctrl_q);
+    driver->user_presses(*window, plain_q);
+    EXPECT_TRUE(driver->wait_until([&] { return driver->keys_the_page_saw(*window) == "q q"; }))
+        << driver->keys_the_page_saw(*window);
   });
 }
 

@@ -27,6 +27,9 @@ class BackendDriver {
 
   virtual void user_closes(platform::Window& window) = 0;
   virtual void user_presses(platform::Window& window, platform::Accelerator key) = 0;
+  // The keys the window's page has seen (its keydown events), in order, space-separated:
+  // "Control+q q" (only the letter q is pressed in the cases).
+  virtual std::string keys_the_page_saw(platform::Window& window) = 0;
   virtual void page_crashes(platform::Window& window) = 0;
   // The page itself goes to `url` (a link, a script), opens a window on it, or downloads it.
   virtual void page_navigates(platform::Window& window, std::string_view url) = 0;

@@ -26,8 +26,11 @@ class FakeDriver final : public BackendDriver {
   bool page_loaded(platform::Window&) override { return true; }
   void user_closes(platform::Window& window) override { (void)fake(window).request_close(); }
   void user_presses(platform::Window& window, platform::Accelerator key) override {
-    (void)fake(window).press_key(key);
+    if (fake(window).press_key(key)) return;
+    if (!keys_seen_.empty()) keys_seen_ += ' ';
+    keys_seen_ += (key.modifiers & platform::Accelerator::control) ? "Control+q" : "q";
   }
+  std::string keys_the_page_saw(platform::Window&) override { return keys_seen_; }
   void page_crashes(platform::Window& window) override { fake(window).crash_page(); }
   void page_navigates(platform::Window& window, std::string_view url) override {
     (void)fake(window).request_navigation(url, true);
@@ -51,6 +54,7 @@ class FakeDriver final : public BackendDriver {
  private:
   static FakeWindow& fake(platform::Window& window) { return dynamic_cast<FakeWindow&>(window); }
   platform::fake::FakeBackend backend_;
+  std::string keys_seen_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Fake, BackendContract, ::testing::Values(DriverFactory([] {

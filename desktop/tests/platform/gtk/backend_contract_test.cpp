@@ -3,13 +3,17 @@
 
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,12 +77,30 @@ class GtkDriver final : public BackendDriver {
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
     event->key.keyval = key.key == platform::Key::q ? GDK_KEY_q : GDK_KEY_VoidSymbol;
+    event->key.length = 1;
+    event->key.string = g_strdup("q");
     event->key.state = (key.modifiers & platform::Accelerator::control) ? GDK_CONTROL_MASK : 0;
     event->key.time = GDK_CURRENT_TIME;
     gdk_event_set_device(
         event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_grab_focus(GTK_WIDGET(view_of(window)));  // where a click would put it
     gtk_widget_event(toplevel, event);
     gdk_event_free(event);
+  }
+  std::string keys_the_page_saw(platform::Window& window) override {
+    // Written down by the page's own listener, read back without blocking the loop: the answer
+    // lands in the next call's.
+    auto* seen = &seen_[&window];
+    webkit_web_view_evaluate_javascript(
+        view_of(window), "window.__keys || ''", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          auto value = GRef<JSCValue>::adopt(
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+          g_autofree char* text = value ? jsc_value_to_string(value.get()) : nullptr;
+          if (text) *static_cast<std::string*>(data) = text;
+        },
+        seen);
+    return *seen;
   }
   void page_crashes(platform::Window& window) override {
     webkit_web_view_terminate_web_process(view_of(window));
@@ -119,6 +141,7 @@ class GtkDriver final : public BackendDriver {
 
  private:
   std::vector<GRef<WebKitDownload>> downloads_;
+  std::map<platform::Window*, std::string> seen_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Gtk, BackendContract, ::testing::Values(DriverFactory([] {
@@ -130,23 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Gtk, BackendContract, ::testing::Values(DriverFactory([
 class PrivateDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    server_ = fork();
-    if (server_ == 0) {
-      close(pipe_fds[0]);
-      const std::string fd = std::to_string(pipe_fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "1280x1024x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(pipe_fds[0], number, sizeof number - 1);
-    close(pipe_fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    std::string display = ":" + std::string(number, static_cast<std::size_t>(n));
-    while (!display.empty() && display.back() == '\n') display.pop_back();
+    // Xvfb picks a free display itself (-displayfd); beside other servers starting at the same
+    // moment it can still lose one, so a server that does not answer is replaced.
+    std::string display;
+    for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) display = start_server();
+    ASSERT_FALSE(display.empty()) << "no X server would start";
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     manager_ = fork();
@@ -163,6 +174,55 @@ class PrivateDisplay : public ::testing::Environment {
     setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
     g_usleep(300 * 1000);  // openbox takes the screen; focus cases wait for it anyway
   }
+  // Whether the server of `display` (":N") takes a connection on its local socket, by path or
+  // in the abstract namespace (the two Xlib tries).
+  static bool answers(const std::string& display) {
+    const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+    for (const bool abstract : {false, true}) {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::size_t offset = abstract ? 1 : 0;  // abstract: a leading NUL
+      if (offset + path.size() >= sizeof address.sun_path) return false;
+      path.copy(address.sun_path + offset, path.size());
+      const auto length =
+          static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+      const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      if (socket_fd < 0) return false;
+      const bool connected =
+          connect(socket_fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+      close(socket_fd);
+      if (connected) return true;
+    }
+    return false;
+  }
+
+  // Starts Xvfb and gives its display once it answers; "" (and no server) when it does not.
+  std::string start_server() {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    server_ = fork();
+    if (server_ == 0) {
+      close(pipe_fds[0]);
+      const std::string fd = std::to_string(pipe_fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+             "1280x1024x24", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipe_fds[1]);
+    char number[16] = {};
+    const ssize_t n = read(pipe_fds[0], number, sizeof number - 1);
+    close(pipe_fds[0]);
+    std::string display = n > 0 ? ":" + std::string(number, static_cast<std::size_t>(n)) : "";
+    while (!display.empty() && display.back() == '\n') display.pop_back();
+    if (!display.empty() && answers(display)) return display;
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+    return {};
+  }
+
   void TearDown() override {
     for (pid_t pid : {manager_, server_})
       if (pid > 0) {

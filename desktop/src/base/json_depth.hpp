@@ -1,7 +1,9 @@
 #pragma once
 // A bound on how deeply JSON text may nest. The JSON library copies, compares and writes
 // values recursively, so a value nested a hundred thousand levels deep would exhaust the
-// stack; every text the host reads from a page or a file is measured here before it is parsed.
+// stack; every text the host reads from a page or a file is read through `parse_json_within`,
+// which never builds a value deeper than the bound. (`json_depth_within` measures text without
+// reading it: the fuzz targets hold the reader to it.)
 
 #include <cstddef>
 #include <optional>

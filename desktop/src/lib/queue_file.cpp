@@ -56,10 +56,10 @@ std::optional<std::vector<Json>> parse_queue_file(std::string_view bytes) {
   if (!base::is_valid_utf8(bytes)) return std::nullopt;
   // The JSON reader would skip a byte order mark; a queue file never starts with one.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  if (!base::json_depth_within(bytes)) return std::nullopt;
-  Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (!value.is_array()) return std::nullopt;  // also the discarded value of a parse error
-  return std::move(value.get_ref<Json::array_t&>());
+  bool too_deep = false;
+  auto value = base::parse_json_within(bytes, too_deep);
+  if (!value || !value->is_array()) return std::nullopt;
+  return std::move(value->get_ref<Json::array_t&>());
 }
 
 namespace {

@@ -40,10 +40,11 @@ Result<Json> run_admitted(Application& app, const CommandHandler& handler,
     return fail("invalid arguments for command " + command + ": too large");
   Json args = Json::object();
   if (!body.empty()) {
-    if (!base::json_depth_within(body))
-      return fail("invalid arguments for command " + command + ": nested too deeply");
-    args = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded()) return fail("invalid arguments for command " + command + ": not JSON");
+    bool too_deep = false;
+    auto parsed = base::parse_json_within(body, too_deep);
+    if (too_deep) return fail("invalid arguments for command " + command + ": nested too deeply");
+    if (!parsed) return fail("invalid arguments for command " + command + ": not JSON");
+    args = std::move(*parsed);
   }
   try {
     return handler(app, std::move(args));

@@ -1,5 +1,5 @@
-// Until the WebView2 engine is built here (webview/), the program runs as it would on a machine
-// without the runtime: the window cannot be made, and startup says so.
+// Where the WebView2 SDK was not restored (a build machine without dotnet), the program runs
+// as it would on a machine without the runtime: the window cannot be made, and startup says so.
 #include "platform/win32/webview/web_view.hpp"
 
 namespace quellora::platform::win32 {
@@ -7,12 +7,12 @@ namespace quellora::platform::win32 {
 class WebEngine {};
 
 Result<std::shared_ptr<WebEngine>> start_web_engine(const std::filesystem::path&) {
-  return fail(
-      "the Microsoft Edge WebView2 Runtime is not installed; get it from "
-      "https://go.microsoft.com/fwlink/p/?LinkId=2124703 and start Quellora again");
+  return fail(std::string(kNoRuntimeText));
 }
 
-Result<std::unique_ptr<WebView>> WebView::create(WebEngine&, HWND, std::string, WebViewHooks) {
+Result<std::unique_ptr<WebView>> WebView::create(WebEngine&, HWND,
+                                                 const std::vector<std::string_view>&,
+                                                 WebViewHooks) {
   return fail("no web engine");
 }
 

@@ -13,11 +13,6 @@
 
 namespace quellora::platform::win32 {
 
-// What a machine without the engine's runtime is told.
-inline constexpr std::string_view kNoRuntimeText =
-    "the Microsoft Edge WebView2 Runtime is not installed; get it from "
-    "https://developer.microsoft.com/microsoft-edge/webview2/ and start the program again";
-
 class WebEngine {
  public:
   WebEngine(EngineLoader loader, std::filesystem::path user_data_folder)

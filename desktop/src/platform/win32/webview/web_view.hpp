@@ -58,6 +58,11 @@ class WebEngine;
 // synchronous.
 Result<std::shared_ptr<WebEngine>> start_web_engine(const std::filesystem::path& user_data_folder);
 
+// What a machine without the engine's runtime is told.
+inline constexpr std::string_view kNoRuntimeText =
+    "the Microsoft Edge WebView2 Runtime is not installed; get it from "
+    "https://developer.microsoft.com/microsoft-edge/webview2/ and start the program again";
+
 class WebView {
  public:
   // A view filling `parent`'s client area once `set_bounds` says where. `scripts` (the

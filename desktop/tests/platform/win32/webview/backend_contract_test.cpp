@@ -72,10 +72,16 @@ class Win32Driver final : public BackendDriver {
     if (key.modifiers & platform::Accelerator::shift) keys[VK_SHIFT] = 0x80;
     if (key.modifiers & platform::Accelerator::alt) keys[VK_MENU] = 0x80;
     ::SetKeyboardState(keys);
-    engine_.key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, platform::win32::virtual_key_of(key.key));
+    const int handled =
+        engine_.key(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, platform::win32::virtual_key_of(key.key));
     BYTE none[256]{};
     ::SetKeyboardState(none);
+    // A key the view leaves unhandled goes on to the page.
+    if (handled != 0) return;
+    if (!keys_seen_.empty()) keys_seen_ += ' ';
+    keys_seen_ += (key.modifiers & platform::Accelerator::control) ? "Control+q" : "q";
   }
+  std::string keys_the_page_saw(platform::Window&) override { return keys_seen_; }
 
   void page_crashes(platform::Window&) override {
     engine_.process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
@@ -107,6 +113,7 @@ class Win32Driver final : public BackendDriver {
 
   RecordingEngineClient engine_;
   platform::win32::Win32Backend backend_;
+  std::string keys_seen_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Win32, BackendContract, ::testing::Values(DriverFactory([] {

@@ -371,7 +371,7 @@ function countAudio() {
   };
 }
 
-test('once nothing sounds the audio context closes; the next sound decodes again', async () => {
+test('once nothing sounds the audio context closes; the next sound opens another', async () => {
   const { context, page, host } = await openChamber({ init: [countAudio] });
   const audio = () => page.evaluate(() => ({ ...window.__audio }));
   // The drone alone, switched off: the context goes once its fade-out is over.
@@ -380,7 +380,8 @@ test('once nothing sounds the audio context closes; the next sound decodes again
   await page.click('[data-chamber-drone]');
   assert.equal((await audio()).closed, 0, 'closed during the fade-out');
   await until(async () => (await audio()).closed === 1);
-  // A sitting ended early: a new context, both sounds decoded again, closed after the fade.
+  // A sitting ended early: a new context (the drone decoded once for the page), closed after
+  // the fade.
   await page.click('[data-chamber-begin]');
   await until(async () => bellStarts(await audioLog(page)).length === 1);
   await until(async () => droneStarts(await audioLog(page)).length === 2);
@@ -394,7 +395,7 @@ test('once nothing sounds the audio context closes; the next sound decodes again
   await page.clock.runFor(60 * 60000);
   await until(() => host.of('stash_offline_queue').length === 2);
   await settle(3000);
-  assert.deepEqual(await audio(), { made: 3, closed: 2, decoded: 5 });
+  assert.deepEqual(await audio(), { made: 3, closed: 2, decoded: 2 });
   await context.close();
 });
 

@@ -590,17 +590,15 @@
     });
   }
 
-  // Between sittings nothing of the sound is kept but its bytes: once no sitting runs, the
-  // drone is off (its fade over) and no bell is set or ringing, the decoded sounds (some 27 MB
-  // of samples) and the audio context go, and with the context its output, which would
-  // otherwise go on rendering silence a hundred times a second. A page that stays open for
-  // days in the tray then holds and does nothing for the sound; the next sound decodes again
-  // from the bytes kept on the device.
+  // Between sittings the audio context goes: once no sitting runs, the drone is off (its fade
+  // over) and no bell is set or ringing, it is closed, and with it its output, which would
+  // otherwise go on rendering silence a hundred times a second for as long as the page stays
+  // open, in the tray too. The decoded sounds stay (a buffer plays in any context); the next
+  // sound opens a new context.
   function releaseAudioIfSilent() {
     if (run || drone.state !== 'off' || drone.fading || bell.source || bell.waiting || !context) return;
     var closing = context;
     context = null;
-    decodedPromise = {};
     try {
       if (typeof closing.close === 'function') Promise.resolve(closing.close()).then(null, noop);
     } catch (e) {

@@ -3,7 +3,11 @@
  * uses (quellora://localhost), so the page runs exactly as it does in the program. Every
  * engine setting stays at its default, unless --hardware-acceleration names the policy to use
  * (say, the program's own, so that only the host differs).
- * Usage: bare_webview [--hardware-acceleration never|always|on-demand] ASSET_FOLDER */
+ * --uri loads another address in place of the built-in page (say, a page of the site), and
+ * --hide-on-close makes closing the window hide it, as the program does when a tray shows its
+ * icon, rather than quit.
+ * Usage: bare_webview [--hardware-acceleration never|always|on-demand] [--uri URI]
+ *                     [--hide-on-close] ASSET_FOLDER */
 #include <gtk/gtk.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
@@ -43,12 +47,25 @@ static gboolean acceleration_policy(const char* name, WebKitHardwareAcceleration
   return TRUE;
 }
 
+static gboolean hide_instead(GtkWidget* window, GdkEvent* event, gpointer data) {
+  (void)event;
+  (void)data;
+  gtk_widget_hide(window);
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
   char* acceleration = NULL;
+  char* uri = NULL;
+  gboolean hide_on_close = FALSE;
   GOptionEntry options[] = {
       {"hardware-acceleration", 0, 0, G_OPTION_ARG_STRING, &acceleration,
        "The engine's hardware acceleration policy (default: the engine's own)",
        "never|always|on-demand"},
+      {"uri", 0, 0, G_OPTION_ARG_STRING, &uri, "The address to load (default: the built-in page)",
+       "URI"},
+      {"hide-on-close", 0, 0, G_OPTION_ARG_NONE, &hide_on_close,
+       "Closing the window hides it instead of quitting", NULL},
       {NULL}};
   GError* error = NULL;
   if (!gtk_init_with_args(&argc, &argv, "ASSET_FOLDER", options, NULL, &error)) {
@@ -59,8 +76,8 @@ int main(int argc, char** argv) {
   WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
   if (argc != 2 || (acceleration && !acceleration_policy(acceleration, &policy))) {
     g_printerr(
-        "usage: bare_webview [--hardware-acceleration never|always|on-demand] "
-        "ASSET_FOLDER\n");
+        "usage: bare_webview [--hardware-acceleration never|always|on-demand] [--uri URI] "
+        "[--hide-on-close] ASSET_FOLDER\n");
     return 2;
   }
   WebKitWebContext* context = webkit_web_context_get_default();
@@ -79,8 +96,9 @@ int main(int argc, char** argv) {
         webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), policy);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
+  if (hide_on_close) g_signal_connect(window, "delete-event", G_CALLBACK(hide_instead), NULL);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "quellora://localhost/index.html");
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri ? uri : "quellora://localhost/index.html");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

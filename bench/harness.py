@@ -1,6 +1,7 @@
 """What the window benchmarks share: a private X display with a window manager and a session
 bus, the process tree of a program, its CPU time and context switches thread by thread, and the
 small C tools they build on the fly."""
+import json
 import os
 import pathlib
 import shutil
@@ -9,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
@@ -104,6 +106,62 @@ def memory_kib(pids):
     return pss, dirty
 
 
+def process_role(pid, root):
+    """What a process of the tree is, by the same name for the program and the bare window."""
+    if pid == root:
+        return "ui"
+    try:
+        comm = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "gone"
+    if comm.startswith("WebKitWebProces"):
+        return "web"
+    if comm.startswith("WebKitNetworkPr"):
+        return "network"
+    return comm
+
+
+def mapping_kind(name):
+    """The kind of one mapping of smaps, by its path: where a process's memory lies."""
+    if not name:
+        return "anonymous"
+    if name.startswith("/memfd:") or name.startswith("/dev/shm/") or name.startswith("/SYSV"):
+        return "shared memory"
+    if name.startswith("["):
+        return name.strip("[]").split(":")[0]  # heap, stack, vdso, anon:NAME
+    if name.startswith("/dev/dri") or "nvidia" in name:
+        return "gpu"
+    if ".so" in name.rsplit("/", 1)[-1]:
+        return "libraries"
+    if "font" in name.lower():
+        return "fonts"
+    return "other files"
+
+
+def memory_by_kind(root):
+    """PSS and private dirty memory (KiB) of the process tree of root, by (process role,
+    mapping kind), from each process's smaps."""
+    found = {}
+    for pid in tree(root):
+        role = process_role(pid, root)
+        try:
+            text = pathlib.Path(f"/proc/{pid}/smaps").read_text()
+        except OSError:
+            continue
+        kind = None
+        for line in text.splitlines():
+            head = line.split(None, 5)
+            if head and "-" in head[0] and len(head) >= 5 and ":" not in head[0]:
+                name = head[5].replace(" (deleted)", "") if len(head) == 6 else ""
+                kind = (role, mapping_kind(name))
+                found.setdefault(kind, [0, 0])
+            elif kind and line.startswith("Pss:"):
+                found[kind][0] += int(line.split()[1])
+            elif kind and line.startswith(("Private_Dirty:", "Swap:")):
+                found[kind][1] += int(line.split()[1])
+    return found
+
+
 # The scheduler's own account of each thread's time on a CPU, in nanoseconds. A kernel built
 # without it leaves only utime + stime, counted in clock ticks (10 ms).
 SCHEDSTAT = pathlib.Path("/proc/self/schedstat").exists()
@@ -140,6 +198,52 @@ def thread_counters(pids, names=None):
             counters[task.name] = (cpu, wakeups + int(status["nonvoluntary_ctxt_switches"]),
                                    wakeups)
     return counters
+
+
+class Site:
+    """The reference site at the program's site origin: it listens on the loopback address at
+    the origin's port, and the program's site runs get a private mount namespace whose hosts
+    file maps the site's host names there and whose system trust bundle also holds the site's
+    test authority (as scripts/sandbox does, but keeping the machine's network, so that the
+    runs share the X server and the session bus of the others). unshare and sh exec, so the
+    program keeps the process id it was started with."""
+
+    BUNDLE = pathlib.Path("/etc/ssl/certs/ca-certificates.crt")
+
+    def __init__(self, origin):
+        self.origin = urllib.parse.urlsplit(origin)
+
+    def __enter__(self):
+        host = self.origin.hostname
+        self.data = pathlib.Path(tempfile.mkdtemp(prefix="quellora-bench-site-"))
+        self.server = subprocess.Popen(
+            ["node", str(ROOT / "site" / "server.mjs"), "--host", "127.0.0.1",
+             "--port", str(self.origin.port or 443), "--site-host", host, "--data",
+             str(self.data / "site")], stdout=subprocess.PIPE, stderr=DEBUG_OUT, text=True)
+        line = self.server.stdout.readline()
+        if not line or not self.BUNDLE.exists():
+            self.__exit__()
+            sys.exit("bench: the reference site did not start on its port, or there is "
+                     f"no {self.BUNDLE} (--no-site leaves the site run out)")
+        ca = pathlib.Path(json.loads(line)["ca"]).read_text()
+        hosts, bundle = self.data / "hosts", self.data / "ca-certificates.crt"
+        hosts.write_text(pathlib.Path("/etc/hosts").read_text()
+                         + f"\n127.0.0.1 {host} www.{host}\n")
+        bundle.write_text(self.BUNDLE.read_text() + "\n" + ca)
+        self.enter = ["unshare", "--mount", "--propagation", "private"]
+        if os.getuid() != 0:
+            self.enter += ["--user", "--map-root-user"]
+        self.enter += ["sh", "-c", f'mount --bind "$1" /etc/hosts && mount --bind "$2" {self.BUNDLE}'
+                       ' && shift 2 && exec "$@"', "sh", str(hosts), str(bundle)]
+        return self
+
+    def command(self, command):
+        return self.enter + command
+
+    def __exit__(self, *_):
+        self.server.terminate()
+        self.server.wait()
+        shutil.rmtree(self.data, ignore_errors=True)
 
 
 class Desktop:

@@ -355,6 +355,50 @@ test('the drone: alone, kept through Begin without a new fade-in, faded out at E
   await context.close();
 });
 
+// Counts the audio contexts made and closed, and the sounds decoded.
+function countAudio() {
+  const Original = window.AudioContext;
+  const counts = { made: 0, closed: 0, decoded: 0 };
+  window.__audio = counts;
+  const { close, decodeAudioData } = Original.prototype;
+  Original.prototype.close = function (...a) { counts.closed++; return close.apply(this, a); };
+  Original.prototype.decodeAudioData = function (...a) { counts.decoded++; return decodeAudioData.apply(this, a); };
+  window.AudioContext = class extends Original {
+    constructor(...a) {
+      super(...a);
+      counts.made++;
+    }
+  };
+}
+
+test('once nothing sounds the audio context closes; the next sound opens another', async () => {
+  const { context, page, host } = await openChamber({ init: [countAudio] });
+  const audio = () => page.evaluate(() => ({ ...window.__audio }));
+  // The drone alone, switched off: the context goes once its fade-out is over.
+  await page.click('[data-chamber-drone]');
+  await until(async () => droneStarts(await audioLog(page)).length === 1);
+  await page.click('[data-chamber-drone]');
+  assert.equal((await audio()).closed, 0, 'closed during the fade-out');
+  await until(async () => (await audio()).closed === 1);
+  // A sitting ended early: a new context (the drone decoded once for the page), closed after
+  // the fade.
+  await page.click('[data-chamber-begin]');
+  await until(async () => bellStarts(await audioLog(page)).length === 1);
+  await until(async () => droneStarts(await audioLog(page)).length === 2);
+  await page.clock.runFor(61000);
+  await page.click('[data-chamber-end]');
+  await until(async () => (await audio()).closed === 2);
+  // Time complete: the drone fades out, but the bell is yet to ring, so the context stays.
+  await page.click('[data-chamber-begin]');
+  await until(async () => bellStarts(await audioLog(page)).length === 2);
+  await until(async () => droneStarts(await audioLog(page)).length === 3);
+  await page.clock.runFor(60 * 60000);
+  await until(() => host.of('stash_offline_queue').length === 2);
+  await settle(3000);
+  assert.deepEqual(await audio(), { made: 3, closed: 2, decoded: 2 });
+  await context.close();
+});
+
 test('the audio preparation keeps both sounds on the device and says so', async () => {
   const { context, page } = await openChamber();
   await page.clock.runFor(2000);

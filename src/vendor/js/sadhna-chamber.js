@@ -456,8 +456,10 @@
   var AudioContextClass = window.AudioContext || window.webkitAudioContext || null;
   var context = null;
   var audioReady = false;
-  var drone = { state: 'off', source: null, gain: null, attempt: 0 };
-  var bell = { source: null, attempt: 0 };
+  // fading: the source of a stopped drone while its fade-out still sounds.
+  var drone = { state: 'off', source: null, gain: null, attempt: 0, fading: null };
+  // waiting: a bell is set but its sound is still being prepared.
+  var bell = { source: null, attempt: 0, waiting: false };
 
   function audioContext() {
     if (!AudioContextClass) return null;
@@ -497,6 +499,11 @@
       gain.gain.exponentialRampToValueAtTime(DRONE_GAIN, t + FADE_S);
       source.connect(gain);
       gain.connect(ctx.destination);
+      // Once stopped (after the fade of a stop), it may have been the last sound.
+      source.onended = function () {
+        if (drone.fading === source) drone.fading = null;
+        releaseAudioIfSilent();
+      };
       source.start();
       drone.state = 'playing';
       drone.source = source;
@@ -507,6 +514,7 @@
       drone.state = 'off';
       drawDroneButton();
       setText(els.audio, TEXT.droneFailed);
+      releaseAudioIfSilent();
     });
   }
 
@@ -529,11 +537,14 @@
       }
       try {
         source.stop(t + FADE_S + 0.05);
+        drone.fading = source;
       } catch (e) {
         // Already stopped.
       }
     }
     drawDroneButton();
+    // A drone abandoned while starting leaves no sound whose end would let the audio go.
+    releaseAudioIfSilent();
   }
 
   function toggleDrone() {
@@ -543,6 +554,7 @@
 
   function cancelBell() {
     bell.attempt++;
+    bell.waiting = false;
     if (bell.source) {
       try {
         bell.source.stop();
@@ -559,18 +571,42 @@
     var attempt = bell.attempt;
     var ctx = audioContext();
     if (!ctx) return;
+    bell.waiting = true;
     decodedSound('bell').then(function (buffer) {
       // An early end or a newer schedule came first: this bell never rings.
       if (bell.attempt !== attempt) return;
+      bell.waiting = false;
       var source = ctx.createBufferSource();
       source.buffer = buffer;
       var gain = ctx.createGain();
       gain.gain.value = BELL_GAIN;
       source.connect(gain);
       gain.connect(ctx.destination);
+      source.onended = function () {
+        if (bell.source === source) bell.source = null;
+        releaseAudioIfSilent();
+      };
       source.start(ctx.currentTime + Math.max(0, seconds));
       bell.source = source;
-    }).then(null, noop);
+    }).then(null, function () {
+      if (bell.attempt === attempt) bell.waiting = false;
+    });
+  }
+
+  // Between sittings the audio context goes: once no sitting runs, the drone is off (its fade
+  // over) and no bell is set or ringing, it is closed, and with it its output, which would
+  // otherwise go on rendering silence a hundred times a second for as long as the page stays
+  // open, in the tray too. The decoded sounds stay (a buffer plays in any context); the next
+  // sound opens a new context.
+  function releaseAudioIfSilent() {
+    if (run || drone.state !== 'off' || drone.fading || bell.source || bell.waiting || !context) return;
+    var closing = context;
+    context = null;
+    try {
+      if (typeof closing.close === 'function') Promise.resolve(closing.close()).then(null, noop);
+    } catch (e) {
+      // Already closed: nothing holds the output.
+    }
   }
 
   function prepareAudio() {
@@ -817,6 +853,8 @@
     var minutes = early ? Math.floor((endMoment - Date.parse(finished.startedAt)) / 60000) : finished.minutes;
     stopDrone();
     if (early) cancelBell();
+    // The bell withdrawn, nothing may sound any more.
+    releaseAudioIfSilent();
     shield(false);
     releaseWakeLock();
     showIdle();

@@ -18,7 +18,7 @@ base::Result<platform::AppDefinition> app_definition(Host& host, DefinitionParts
   definition.config = std::move(parts.config);
   // The platform services, in the order the shell initialises them. Launch at login is
   // attached and never switched by the program.
-  definition.services = {opener, notifications, updater, hotkeys};
+  definition.services = {opener, notifications, updater, launch_at_login, hotkeys};
   definition.hotkeys = {{*accelerator, hotkey_action}};
   definition.commands = host_commands(host);
   definition.on_menu_event = [&host](platform::Application& app, std::string_view id) {

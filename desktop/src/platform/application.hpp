@@ -36,6 +36,9 @@ class Application {
   // Callable from any thread; each check takes its own. Once `stop` is requested, the
   // updater's calls give up at once (a request under way is cancelled) and fail.
   virtual Result<UpdaterPtr> create_updater(std::stop_token stop) = 0;
+  // Whether a login entry starts this program; never null. Fails when the definition attached
+  // no launch at login.
+  virtual Result<LaunchAtLogin*> launch_at_login() = 0;
 
   // The per-user data folder named after the identifier (it need not exist yet).
   virtual Result<std::filesystem::path> data_dir() = 0;

@@ -41,9 +41,11 @@ struct Asset {
 using AssetResolver = std::function<std::optional<Asset>(std::string_view path)>;
 
 // The platform services an application attaches (`AssemblySteps::attach`). Without the updater
-// attached, `Application::create_updater` fails with `kNoUpdater`.
-enum class ServiceKind { opener, notifications, updater, hotkeys };
+// attached, `Application::create_updater` fails with `kNoUpdater`; without launch at login,
+// `Application::launch_at_login` with `kNoLaunchAtLogin`.
+enum class ServiceKind { opener, notifications, updater, launch_at_login, hotkeys };
 inline constexpr std::string_view kNoUpdater = "no updater is attached";
+inline constexpr std::string_view kNoLaunchAtLogin = "launch at login is not attached";
 
 struct HotkeyBinding {
   Accelerator accelerator;

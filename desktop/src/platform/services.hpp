@@ -1,6 +1,6 @@
 #pragma once
-// The platform services the host attaches at startup: system opener, notifications and the
-// global hotkey. Each backend provides them.
+// The platform services the host attaches at startup: system opener, notifications, launch at
+// login and the global hotkey. Each backend provides them.
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +46,14 @@ class Hotkeys {
   // Registers one global accelerator; the handler runs on the UI thread for key-down and key-up.
   virtual Result<void> register_hotkey(const Accelerator& accelerator,
                                        std::function<void(KeyState)> handler) = 0;
+};
+
+// Whether the system starts this program when the user logs in. Only read: the entry is the
+// user's or an installer's, and the program never makes, changes or removes it.
+class LaunchAtLogin {
+ public:
+  virtual ~LaunchAtLogin() = default;
+  virtual Result<bool> enabled() = 0;
 };
 
 }  // namespace quellora::platform

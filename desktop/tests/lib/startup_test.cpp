@@ -53,7 +53,8 @@ TEST_F(Startup, AttachesServicesInOrderThenSetsUpWindowBeforeTray) {
   using platform::ServiceKind;
   EXPECT_EQ(app->definition().services,
             (std::vector<ServiceKind>{ServiceKind::opener, ServiceKind::notifications,
-                                      ServiceKind::updater, ServiceKind::hotkeys}));
+                                      ServiceKind::updater, ServiceKind::launch_at_login,
+                                      ServiceKind::hotkeys}));
   ASSERT_EQ(app->fake_hotkeys().registered().size(), 1u);
   EXPECT_EQ(platform::fake::describe(app->fake_hotkeys().registered()[0]), "Control+Shift+S");
 

@@ -19,7 +19,8 @@ class RecordingSteps : public platform::AssemblySteps {
   explicit RecordingSteps(std::shared_ptr<CallLog> log) : log_(log), hotkeys_(log) {}
 
   void attach(platform::ServiceKind kind) override {
-    static constexpr const char* kNames[] = {"opener", "notifications", "updater", "hotkeys"};
+    static constexpr const char* kNames[] = {"opener", "notifications", "updater",
+                                             "launch_at_login", "hotkeys"};
     log_->add(std::string("attach ") + kNames[static_cast<int>(kind)]);
     if (kind == platform::ServiceKind::hotkeys) hotkeys_attached_ = true;
   }

@@ -19,6 +19,8 @@ std::string service_name(ServiceKind kind) {
       return "notifications";
     case ServiceKind::updater:
       return "updater";
+    case ServiceKind::launch_at_login:
+      return "launch_at_login";
     case ServiceKind::hotkeys:
       return "hotkeys";
   }
@@ -34,6 +36,7 @@ FakeApplication::FakeApplication(AppDefinition definition, std::shared_ptr<CallL
       opener_(log_),
       notifications_(log_),
       hotkeys_(log_),
+      launch_at_login_(log_),
       updaters_(log_),
       ui_thread_(std::this_thread::get_id()) {}
 
@@ -46,6 +49,12 @@ void FakeApplication::attach(ServiceKind kind) {
   log_->add("service " + service_name(kind));
   if (kind == ServiceKind::hotkeys) hotkeys_attached_ = true;
   if (kind == ServiceKind::updater) updater_attached_ = true;
+  if (kind == ServiceKind::launch_at_login) launch_at_login_attached_ = true;
+}
+
+Result<LaunchAtLogin*> FakeApplication::launch_at_login() {
+  if (!launch_at_login_attached_) return base::fail(std::string(kNoLaunchAtLogin));
+  return &launch_at_login_;
 }
 
 Result<UpdaterPtr> FakeApplication::create_updater(std::stop_token stop) {

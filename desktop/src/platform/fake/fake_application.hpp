@@ -40,6 +40,7 @@ class FakeApplication : public Application, private AssemblySteps {
   Opener& opener() override { return opener_; }
   Notifications& notifications() override { return notifications_; }
   Result<UpdaterPtr> create_updater(std::stop_token stop) override;
+  Result<LaunchAtLogin*> launch_at_login() override;
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
@@ -60,6 +61,7 @@ class FakeApplication : public Application, private AssemblySteps {
   FakeOpener& fake_opener() { return opener_; }
   FakeNotifications& fake_notifications() { return notifications_; }
   FakeHotkeys& fake_hotkeys() { return hotkeys_; }
+  FakeLaunchAtLogin& fake_launch_at_login() { return launch_at_login_; }
   // What the next updaters do; without a script, setting one up fails.
   void script_updater(UpdaterScript script) { updaters_.script(std::move(script)); }
   std::optional<int> exit_code() const { return exit_code_; }
@@ -97,6 +99,8 @@ class FakeApplication : public Application, private AssemblySteps {
   FakeHotkeys hotkeys_;
   bool hotkeys_attached_ = false;
   bool updater_attached_ = false;
+  FakeLaunchAtLogin launch_at_login_;
+  bool launch_at_login_attached_ = false;
   UpdaterFactory updaters_;
   std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
   std::map<std::string, std::shared_ptr<FakeTray>, std::less<>> trays_;

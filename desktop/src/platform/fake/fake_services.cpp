@@ -32,6 +32,11 @@ Result<void> FakeNotifications::show(std::string_view title, std::string_view bo
                   "notify " + std::string(title) + " | " + std::string(body));
 }
 
+Result<bool> FakeLaunchAtLogin::enabled() {
+  TRY(recorded(*log_, faults_, "enabled", "launch_at_login.enabled"));
+  return enabled_;
+}
+
 Result<void> FakeHotkeys::register_hotkey(const Accelerator& accelerator,
                                           std::function<void(KeyState)> handler) {
   auto result = recorded(*log_, faults_, "register", "hotkeys.register " + describe(accelerator));

@@ -1,7 +1,7 @@
 #pragma once
 // In-memory platform services: the system opener ("opener.open <url>"), notifications
 // ("notify <title> | <body>"), the global hotkey service ("hotkeys.register <accelerator>")
-// and launch at login.
+// and launch at login ("launch_at_login.enabled", off unless the test turns it on).
 
 #include <functional>
 #include <memory>
@@ -62,6 +62,21 @@ class FakeHotkeys : public Hotkeys {
   Faults faults_;
   std::vector<Accelerator> registered_;
   std::vector<std::function<void(KeyState)>> handlers_;
+};
+
+class FakeLaunchAtLogin : public LaunchAtLogin {
+ public:
+  explicit FakeLaunchAtLogin(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
+  Result<bool> enabled() override;
+  void set_enabled(bool enabled) { enabled_ = enabled; }
+  void fail(std::string operation, std::string message = "") {
+    faults_.fail(std::move(operation), std::move(message));
+  }
+
+ private:
+  std::shared_ptr<CallLog> log_;
+  Faults faults_;
+  bool enabled_ = false;
 };
 
 }  // namespace quellora::platform::fake

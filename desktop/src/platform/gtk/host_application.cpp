@@ -10,6 +10,7 @@
 #include "platform/app_rules.hpp"
 #include "platform/flow_updater.hpp"
 #include "platform/gtk/app_icon.hpp"
+#include "platform/gtk/autostart_entry.hpp"
 #include "platform/gtk/dbus/bus_toggle.hpp"
 #include "platform/gtk/dbus/notifications.hpp"
 #include "platform/gtk/dbus/portal_hotkeys.hpp"
@@ -64,6 +65,10 @@ void HostApplication::attach(ServiceKind kind) {
       // Read once: each check then makes its own updater from these settings.
       if (!updater_settings_)
         updater_settings_ = updater_settings(definition_.config, program_path());
+      break;
+    case ServiceKind::launch_at_login:
+      if (!launch_at_login_)
+        launch_at_login_ = std::make_unique<AutostartEntry>(definition_.config.identity);
       break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = make_hotkeys();
@@ -200,6 +205,11 @@ Result<void> HostApplication::exit(int code) {
     if (gtk_main_level() > 0) gtk_main_quit();
   });
   return {};
+}
+
+Result<LaunchAtLogin*> HostApplication::launch_at_login() {
+  if (!launch_at_login_) return fail(std::string(kNoLaunchAtLogin));
+  return launch_at_login_.get();
 }
 
 Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {

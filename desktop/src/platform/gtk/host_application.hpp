@@ -42,6 +42,7 @@ class HostApplication final : public Application, private AssemblySteps {
   Opener& opener() override { return *opener_; }
   Notifications& notifications() override { return *notifications_; }
   Result<UpdaterPtr> create_updater(std::stop_token stop) override;
+  Result<LaunchAtLogin*> launch_at_login() override;
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
@@ -87,6 +88,7 @@ class HostApplication final : public Application, private AssemblySteps {
   std::unique_ptr<Notifications> notifications_;
   // The updater's settings, once the updater is attached (or why it cannot be used).
   std::optional<Result<update::UpdaterSettings>> updater_settings_;
+  std::unique_ptr<LaunchAtLogin> launch_at_login_;
   std::unique_ptr<Hotkeys> hotkeys_;
   std::optional<std::string> activation_token_;
   GRef<GDBusConnection> session_bus_;

@@ -15,6 +15,7 @@
 #include "platform/win32/hotkeys.hpp"
 #include "platform/win32/notify_tray.hpp"
 #include "platform/win32/program_path.hpp"
+#include "platform/win32/run_key.hpp"
 #include "platform/win32/shell_opener.hpp"
 #include "platform/win32/update/win32_updater.hpp"
 #ifdef QUELLORA_TEST_REMOTE
@@ -94,6 +95,10 @@ void HostApplication::attach(ServiceKind kind) {
         // A package handed to msiexec by the last run stays until msiexec is done with it.
         if (*updater_settings_) update::UpdaterFlow::remove_leftovers(**updater_settings_);
       }
+      break;
+    case ServiceKind::launch_at_login:
+      if (!launch_at_login_)
+        launch_at_login_ = std::make_unique<RunKeyEntry>(definition_.config.identity);
       break;
     case ServiceKind::hotkeys:
       if (!hotkeys_) hotkeys_ = std::make_unique<Win32Hotkeys>(messages_->hwnd());
@@ -179,6 +184,11 @@ WindowPtr HostApplication::window(std::string_view label) {
 TrayPtr HostApplication::tray(std::string_view id) {
   auto it = trays_.find(id);
   return it == trays_.end() ? nullptr : it->second;
+}
+
+Result<LaunchAtLogin*> HostApplication::launch_at_login() {
+  if (!launch_at_login_) return fail(std::string(kNoLaunchAtLogin));
+  return launch_at_login_.get();
 }
 
 Result<UpdaterPtr> HostApplication::create_updater(std::stop_token stop) {

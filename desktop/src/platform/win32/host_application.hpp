@@ -59,6 +59,7 @@ class HostApplication final : public Application, private AssemblySteps {
   Opener& opener() override { return *opener_; }
   Notifications& notifications() override { return *notifications_; }
   Result<UpdaterPtr> create_updater(std::stop_token stop) override;
+  Result<LaunchAtLogin*> launch_at_login() override;
   Result<std::filesystem::path> data_dir() override;
   void post(std::function<void()> task) override;
   bool on_ui_thread() const override { return std::this_thread::get_id() == ui_thread_; }
@@ -97,6 +98,7 @@ class HostApplication final : public Application, private AssemblySteps {
   std::unique_ptr<Notifications> notifications_;
   // The updater's settings, once the updater is attached (or why it cannot be used).
   std::optional<Result<update::UpdaterSettings>> updater_settings_;
+  std::unique_ptr<LaunchAtLogin> launch_at_login_;
   std::unique_ptr<Win32Hotkeys> hotkeys_;
   std::shared_ptr<WebEngine> engine_;
   std::map<std::string, std::shared_ptr<FrameWindow>, std::less<>> windows_;

@@ -90,16 +90,21 @@ class GtkDriver final : public BackendDriver {
   std::string keys_the_page_saw(platform::Window& window) override {
     // Written down by the page's own listener, read back without blocking the loop: the answer
     // lands in the next call's.
-    auto* seen = &seen_[&window];
+    // The answer may land after this driver is gone (in a later test's loop), so the callback
+    // shares the text it writes rather than pointing into the driver.
+    auto& seen = seen_[&window];
+    if (!seen) seen = std::make_shared<std::string>();
     webkit_web_view_evaluate_javascript(
         view_of(window), "window.__keys || ''", -1, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
+          const std::unique_ptr<std::shared_ptr<std::string>> seen(
+              static_cast<std::shared_ptr<std::string>*>(data));
           auto value = GRef<JSCValue>::adopt(
               webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
           g_autofree char* text = value ? jsc_value_to_string(value.get()) : nullptr;
-          if (text) *static_cast<std::string*>(data) = text;
+          if (text) **seen = text;
         },
-        seen);
+        new std::shared_ptr<std::string>(seen));
     return *seen;
   }
   void page_crashes(platform::Window& window) override {
@@ -141,7 +146,7 @@ class GtkDriver final : public BackendDriver {
 
  private:
   std::vector<GRef<WebKitDownload>> downloads_;
-  std::map<platform::Window*, std::string> seen_;
+  std::map<platform::Window*, std::shared_ptr<std::string>> seen_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Gtk, BackendContract, ::testing::Values(DriverFactory([] {

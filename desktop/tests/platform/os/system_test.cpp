@@ -70,7 +70,11 @@ TEST(OsSystem, UserFoldersAreAbsolute) {
   ASSERT_TRUE(cache) << cache.error().message;
   EXPECT_TRUE(cache->is_absolute());
   EXPECT_NE(*cache, *data);
+  const auto config = os::user_config_root();
+  ASSERT_TRUE(config) << config.error().message;
+  EXPECT_TRUE(config->is_absolute());
 #ifdef _WIN32
+  EXPECT_EQ(*config, *data);
   EXPECT_EQ(data->filename(), "Roaming");
   EXPECT_EQ(cache->filename(), "Local");
 #endif
@@ -102,6 +106,19 @@ TEST(OsSystem, LinuxCacheRootFollowsXdgCacheHome) {
     ::setenv("XDG_CACHE_HOME", restore.c_str(), 1);
   else
     ::unsetenv("XDG_CACHE_HOME");
+}
+
+TEST(OsSystem, LinuxConfigRootFollowsXdgConfigHome) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string restore = saved ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
+  EXPECT_EQ(*os::user_config_root(), "/elsewhere/config");
+  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // invalid, so ignored
+  EXPECT_EQ(*os::user_config_root(), *os::home_folder() / ".config");
+  if (saved)
+    ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 #endif
 

@@ -1,9 +1,11 @@
 // The Win32 backend's own pieces against real Win32 (under Wine, drawn by its null display
 // driver): the menu data as a popup menu, the text limits of the notification area, and the
-// hotkey's press and release as the message window receives them.
+// hotkey's press and release as the message window receives them, and the login entry read from
+// the prefix's own registry.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/win32/message_window.hpp"
 #include "platform/win32/notify_tray.hpp"
 #include "platform/win32/popup_menu.hpp"
+#include "platform/win32/run_key.hpp"
 
 namespace quellora::platform::win32 {
 namespace {
@@ -55,6 +58,42 @@ TEST(PopupMenu, ShowsTheDataInOrderAndNamesTheEntryClicked) {
   EXPECT_EQ(entry_of_command(menu, 2), "start");
   EXPECT_EQ(entry_of_command(menu, 4), "quit");
   for (UINT command : {0u, 1u, 3u, 5u}) EXPECT_EQ(entry_of_command(menu, command), std::nullopt);
+}
+
+// A key of the test's own below HKEY_CURRENT_USER, removed with its values when the test ends.
+struct TestKey {
+  const std::string path =
+      "Software\\QuelloraTests\\Run-" + std::to_string(::GetCurrentProcessId());
+  const std::wstring wide{path.begin(), path.end()};  // ASCII
+  ~TestKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, wide.c_str()); }
+  void set(const wchar_t* name, const wchar_t* command) const {
+    const auto bytes = static_cast<DWORD>((std::wcslen(command) + 1) * sizeof(wchar_t));
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, wide.c_str(), name, REG_SZ, command, bytes),
+              ERROR_SUCCESS);
+  }
+};
+
+TEST(RunKeyEntry, OnWhenTheValueNamedByTheIdentifierIsPresent) {
+  Identity identity;
+  identity.identifier = "org.example.app";
+  identity.package_name = "example";
+  TestKey key;
+  RunKeyEntry entry(identity, key.path);
+  const auto enabled = [&] {
+    const auto result = entry.enabled();
+    EXPECT_TRUE(result) << result.error().message;
+    return result.value_or(true);
+  };
+  EXPECT_FALSE(enabled());                  // no key at all
+  key.set(L"example", L"C:\\example.exe");  // the package's name is not the entry's
+  EXPECT_FALSE(enabled());
+  key.set(L"org.example.app", L"\"C:\\Program Files\\example.exe\"");
+  EXPECT_TRUE(enabled());
+
+  // The real Run key of a fresh prefix holds no entry of ours, and reading it is no failure.
+  const auto real = RunKeyEntry(identity).enabled();
+  ASSERT_TRUE(real) << real.error().message;
+  EXPECT_FALSE(*real);
 }
 
 TEST(NotifyTrayText, IsCutToItsBufferNeverInsideACharacter) {

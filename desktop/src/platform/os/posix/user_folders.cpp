@@ -26,6 +26,11 @@ base::Result<std::filesystem::path> user_cache_root() {
   return TRY(home_folder()) / ".cache";
 }
 
+base::Result<std::filesystem::path> user_config_root() {
+  if (const char* value = std::getenv("XDG_CONFIG_HOME"); value && *value == '/') return value;
+  return TRY(home_folder()) / ".config";
+}
+
 // Linux paths are bytes, UTF-8 by convention: nothing to convert.
 std::filesystem::path path_from_utf8(std::string_view text) { return std::string(text); }
 std::string utf8_of(const std::filesystem::path& path) { return path.string(); }

@@ -34,6 +34,10 @@ base::Result<std::filesystem::path> user_data_root() {
   return known_folder(FOLDERID_RoamingAppData, "application data folder");
 }
 
+base::Result<std::filesystem::path> user_config_root() {
+  return known_folder(FOLDERID_RoamingAppData, "application data folder");
+}
+
 base::Result<std::filesystem::path> user_cache_root() {
   return known_folder(FOLDERID_LocalAppData, "local application data folder");
 }
